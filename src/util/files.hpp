@@ -1,0 +1,25 @@
+#pragma once
+// Plain file access with the operating system's error texts ("No such file or directory (os error
+// 2)"), for callers to put after their own prefix.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "util/result.hpp"
+
+namespace kestrova::util {
+
+// The system's description of an errno value, with its number.
+std::string os_error_text(int error_number);
+
+// The whole file as bytes.
+Result<std::string> read_file(const std::filesystem::path& path);
+
+// Replaces the file's content atomically: a temporary file in the same folder is written, flushed
+// to disk and renamed over the target, so a crash or a full disk never leaves a truncated file.
+Result<> write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
+
+// Creates the folder with all its parents; an existing folder is fine.
+Result<> create_dir_all(const std::filesystem::path& path);
+
+}  // namespace kestrova::util

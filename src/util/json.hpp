@@ -1,0 +1,29 @@
+#pragma once
+// The strict JSON reader and the exact writers shared by stored files and command answers.
+#include <string>
+#include <string_view>
+
+#include <boost/json/value.hpp>
+
+#include "util/result.hpp"
+
+namespace kestrova::util {
+
+// Parses one JSON document. Duplicate keys in an object are errors. The error text describes the
+// fault and its place ("duplicate key `a` at line 1 column 12").
+Result<boost::json::value> parse_json(std::string_view text);
+
+// Compact JSON: no white space; object members in their stored order.
+std::string to_json(const boost::json::value& value);
+
+// Pretty JSON: two-space indentation, ": " after keys, no line break at the end.
+std::string to_pretty_json(const boost::json::value& value);
+
+// A double in its shortest round-trip form, never with an exponent ("1.0", "0.25", "-3.5").
+std::string format_double(double value);
+
+// A short description of a JSON value for error texts ("string \"x\"", "integer `-1`",
+// "floating point `1.5`", "boolean `true`", "null", "map", "sequence").
+std::string describe_json(const boost::json::value& value);
+
+}  // namespace kestrova::util

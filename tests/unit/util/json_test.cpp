@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "util/files.hpp"
+#include "util/json.hpp"
+
+namespace kestrova::util {
+namespace {
+
+namespace json = boost::json;
+
+TEST(ParseJson, AcceptsDocumentsAndKeepsMemberOrder) {
+  auto v = parse_json(R"( {"b": 1, "a": [true, null, "x"], "c": {"d": 2.5}} )");
+  ASSERT_TRUE(v) << v.error().text;
+  EXPECT_EQ(to_json(*v), R"({"b":1,"a":[true,null,"x"],"c":{"d":2.5}})");
+}
+
+TEST(ParseJson, RejectsFaultsWithAPlace) {
+  const struct {
+    const char* text;
+    const char* contains;
+  } cases[] = {
+      {R"({"a":1,"a":2})", "duplicate key `a` at line 1"},
+      {"{\n  \"x\": {\"k\": 1, \"k\": 1}\n}", "duplicate key `k` at line 2"},
+      {R"({"a":1} x)", "trailing characters"},
+      {R"({"a":)", "EOF while parsing"},
+      {"", "EOF while parsing"},
+      {R"({"a" 1})", "line 1"},
+  };
+  for (const auto& c : cases) {
+    auto v = parse_json(c.text);
+    ASSERT_FALSE(v) << c.text;
+    EXPECT_NE(v.error().text.find(c.contains), std::string::npos) << v.error().text;
+  }
+}
+
+TEST(ParseJson, KeepsIntegerTokensApartFromFractions) {
+  EXPECT_TRUE(parse_json("2")->is_int64());
+  EXPECT_TRUE(parse_json("2.0")->is_double());
+  EXPECT_TRUE(parse_json("1e2")->is_double());
+  EXPECT_TRUE(parse_json("18446744073709551615")->is_uint64());
+}
+
+TEST(PrettyJson, TwoSpaceIndentNoFinalNewline) {
+  json::object o;
+  o["path"] = "/a \"b\"";
+  o["list"] = json::array{1, 2};
+  o["empty"] = json::object{};
+  o["none"] = json::array{};
+  o["ratio"] = 1.0;
+  EXPECT_EQ(to_pretty_json(o),
+            "{\n  \"path\": \"/a \\\"b\\\"\",\n  \"list\": [\n    1,\n    2\n  ],\n"
+            "  \"empty\": {},\n  \"none\": [],\n  \"ratio\": 1.0\n}");
+}
+
+TEST(FormatDouble, ShortestWithoutExponent) {
+  EXPECT_EQ(format_double(0.25), "0.25");
+  EXPECT_EQ(format_double(1.0), "1.0");
+  EXPECT_EQ(format_double(-3.5), "-3.5");
+  EXPECT_EQ(format_double(0.1), "0.1");
+  EXPECT_EQ(format_double(1e-7), "0.0000001");
+  EXPECT_EQ(format_double(1e21), "1000000000000000000000.0");
+}
+
+class AtomicWrite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("kestrova-files-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path dir_;
+};
+
+TEST_F(AtomicWrite, ReplacesWholeAndLeavesNoTemporaryFiles) {
+  const auto file = dir_ / "data.json";
+  ASSERT_TRUE(write_file_atomic(file, "first version, longer"));
+  ASSERT_TRUE(write_file_atomic(file, "second"));
+  EXPECT_EQ(*read_file(file), "second");
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_)) ++entries;
+  EXPECT_EQ(entries, 1);
+}
+
+TEST_F(AtomicWrite, ErrorsCarryTheSystemText) {
+  auto missing = read_file(dir_ / "nope.json");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().text, "No such file or directory (os error 2)");
+  auto folder = write_file_atomic(dir_ / "no" / "such" / "x.json", "x");
+  ASSERT_FALSE(folder);
+  EXPECT_NE(folder.error().text.find("os error 2"), std::string::npos);
+  auto is_dir = read_file(dir_);
+  ASSERT_FALSE(is_dir);
+  EXPECT_NE(is_dir.error().text.find("os error 21"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestrova::util

@@ -6,9 +6,14 @@
 #include "shell/shell.hpp"
 #include "util/runtime.hpp"
 
+namespace kestrova::server {
+struct ServerState;
+}
+
 namespace kestrova {
 
 struct CommandContext {
+  std::shared_ptr<server::ServerState> session;  // the one presentation session
   shell::Shell* shell = nullptr;  // the window shell (or a recording stand-in in tests)
   util::Runtime* runtime = nullptr;
 };

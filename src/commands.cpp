@@ -1,10 +1,14 @@
 #include "commands.hpp"
 
+#include "server/audience_window.hpp"
+#include "server/server_commands.hpp"
+
 namespace kestrova {
 
 ipc::CommandTable build_command_table(const CommandContext& context) {
   ipc::CommandTable table;
-  (void)context;
+  server::register_audience_commands(table, context);
+  server::register_server_commands(table, context);
   return table;
 }
 

@@ -1,0 +1,35 @@
+#pragma once
+// Who may talk to the local server, and the cross-origin headers of its answers.
+//
+// - Host: every request must name the server as `localhost:PORT` or `127.0.0.1:PORT` (its bound
+//   port), so that a web site whose name resolves to the loopback address cannot read the deck's
+//   folder through the visitor's browser.
+// - Origin: admitted when it begins with "http://localhost:" or "http://127.0.0.1:" (nothing after
+//   the colon is checked) or with the application's own scheme and "://". The cross-origin layer
+//   never refuses a request by itself; it only adds or leaves out Access-Control-Allow-Origin.
+//   WebSocket upgrades and uploads are refused when they carry an Origin that is not admitted.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include <boost/beast/http/fields.hpp>
+
+namespace kestrova::server {
+
+bool is_allowed_origin(std::string_view origin);
+
+bool is_allowed_host(std::string_view host, std::uint16_t port);
+
+// The Origin of a request, when it has one.
+std::optional<std::string_view> request_origin(const boost::beast::http::fields& request);
+
+// Vary on every answer, Access-Control-Allow-Origin mirroring an admitted origin.
+void add_cors_headers(boost::beast::http::fields& response, std::optional<std::string_view> origin);
+
+// What a preflight (any OPTIONS request) adds besides the headers above.
+void add_preflight_headers(boost::beast::http::fields& response);
+
+// True when the request names an Origin outside the rule (a missing Origin is fine).
+bool has_foreign_origin(const boost::beast::http::fields& request);
+
+}  // namespace kestrova::server

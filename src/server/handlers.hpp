@@ -1,0 +1,36 @@
+#pragma once
+// The handlers of the deck pages: each reads what it needs from the session record under the lock
+// (a reference to an immutable snapshot), releases it, then builds its answer.
+#include <string_view>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/status.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+namespace kestrova::server {
+
+struct ServerState;
+
+using Response = boost::beast::http::response<boost::beast::http::string_body>;
+
+// A plain-text answer ("text/plain; charset=utf-8").
+Response text_answer(boost::beast::http::status status, std::string_view text);
+// An answer without body and without content type.
+Response empty_answer(boost::beast::http::status status);
+// 200 with the body and its content type.
+Response content_answer(std::string body, std::string_view content_type);
+
+// "/" and "/presentation".
+boost::asio::awaitable<Response> serve_presentation(ServerState& state);
+// "/audience": constant, whether or not a deck is open.
+Response serve_audience_wrapper();
+// "/slide/{index}", `raw_index` as it appears in the path.
+boost::asio::awaitable<Response> serve_single_slide(ServerState& state, std::string_view raw_index);
+// "/slides/{*path}", `raw_path` as it appears in the path (percent-encoded).
+boost::asio::awaitable<Response> serve_static(ServerState& state,
+                                              boost::asio::any_io_executor blocking,
+                                              std::string_view raw_path);
+
+}  // namespace kestrova::server

@@ -1,0 +1,68 @@
+#pragma once
+// The local server's request handling: the route table, the cross-origin layer and the loop that
+// serves one connection (HTTP/1.1 keep-alive, handing "/ws" over to a WebSocket session).
+//
+// Routes, matched on the path exactly as sent (the query plays no part):
+//   "/", "/presentation"   GET   the deck with the presenter script
+//   "/audience"            GET   the audience wrapper page
+//   "/slide/{index}"       GET   one slide as a static page
+//   "/ws"                  GET   WebSocket session (HEAD reaches its handshake check too)
+//   "/slides/{*path}"      GET   a file from the deck's folder
+//   "/image-manifest"      GET   slot id to image path (server/image_slots.hpp)
+//   "/upload-image"        POST  stores an image for a slot (server/image_slots.hpp)
+// A GET route answers HEAD with the same status and headers and no body; another method on a
+// routed path is 405, an unknown path 404, both with empty bodies. OPTIONS on any path is a
+// preflight answered by the cross-origin layer itself.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/verb.hpp>
+
+namespace kestrova::server {
+
+struct ServerState;
+
+enum class Route { presentation, audience, slide, ws, slides, image_manifest, upload_image };
+
+struct RouteMatch {
+  Route route;
+  std::string_view param;  // "/slide/{index}" and "/slides/{*path}": the raw (encoded) rest
+};
+
+// The route of a request path (without its query), if any.
+std::optional<RouteMatch> match_route(std::string_view path);
+
+// Whether the route takes the method (GET routes take HEAD as well).
+bool route_takes(Route route, boost::beast::http::verb method);
+
+class Router {
+ public:
+  // `port` is the port the server is bound to: the only one a request's Host may name.
+  Router(std::shared_ptr<ServerState> state, boost::asio::any_io_executor blocking,
+         std::uint16_t port);
+
+  // Serves the requests of one connection until it closes or becomes a WebSocket session. The
+  // stream's executor must be a strand of its own.
+  boost::asio::awaitable<void> serve(boost::beast::tcp_stream stream) const;
+
+ private:
+  std::shared_ptr<ServerState> state_;
+  boost::asio::any_io_executor blocking_;
+  std::uint16_t port_;
+};
+
+// Serves one connection, keeping the router alive for as long as the connection lasts (beyond the
+// server task that accepted it).
+boost::asio::awaitable<void> serve_connection(std::shared_ptr<const Router> router,
+                                              boost::beast::tcp_stream stream);
+
+std::shared_ptr<const Router> build_router(std::shared_ptr<ServerState> state,
+                                           boost::asio::any_io_executor blocking,
+                                           std::uint16_t port);
+
+}  // namespace kestrova::server

@@ -1,0 +1,104 @@
+// The native open-file, choose-folder and save dialogs: GtkFileChooserNative, shown on the main
+// thread over the main window while the asking coroutine waits.
+#include <cctype>
+#include <filesystem>
+
+#include "config/settings.hpp"
+#include "shell/gtk/gobject.hpp"
+#include "shell/gtk/gtk_shell.hpp"
+#include "shell/gtk/main_thread.hpp"
+
+namespace kestrova::shell::gtk {
+
+namespace asio = boost::asio;
+
+namespace {
+
+using Answer = std::optional<std::string>;
+
+// "html" matches "*.html" and "*.HTML" alike: "*.[hH][tT][mM][lL]".
+std::string any_case_pattern(const std::string& extension) {
+  std::string pattern = "*.";
+  for (char c : extension) {
+    const auto u = static_cast<unsigned char>(c);
+    if (std::isalpha(u)) {
+      pattern += '[';
+      pattern += static_cast<char>(std::tolower(u));
+      pattern += static_cast<char>(std::toupper(u));
+      pattern += ']';
+    } else {
+      pattern += c;
+    }
+  }
+  return pattern;
+}
+
+void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters) {
+  for (const FileFilter& f : filters) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, f.name.c_str());
+    for (const std::string& ext : f.extensions) {
+      gtk_file_filter_add_pattern(filter, any_case_pattern(ext).c_str());
+    }
+    gtk_file_chooser_add_filter(chooser, filter);
+  }
+}
+
+void apply_default_path(GtkFileChooser* chooser, GtkFileChooserAction action,
+                        const std::optional<std::string>& default_path) {
+  if (!default_path || default_path->empty()) return;
+  namespace fs = std::filesystem;
+  const fs::path path(*default_path);
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    gtk_file_chooser_set_current_folder(chooser, path.c_str());
+    return;
+  }
+  if (path.has_parent_path() && fs::is_directory(path.parent_path(), ec))
+    gtk_file_chooser_set_current_folder(chooser, path.parent_path().c_str());
+  if (action == GTK_FILE_CHOOSER_ACTION_SAVE && path.has_filename())
+    gtk_file_chooser_set_current_name(chooser, path.filename().c_str());
+}
+
+void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+  auto* done = static_cast<Done<Answer>*>(data);
+  Answer answer;
+  if (response == GTK_RESPONSE_ACCEPT) {
+    if (GString_ name{gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))}) answer = name.get();
+  }
+  (*done)(std::move(answer));
+  delete done;
+  g_object_unref(dialog);
+}
+
+}  // namespace
+
+asio::awaitable<Answer> GtkShell::run_dialog(GtkFileChooserAction action, DialogSpec spec) {
+  return on_main_async<Answer>([this, action, spec = std::move(spec)](Done<Answer> done) {
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+        spec.title.c_str(), window(config::main_window.label), action, nullptr, nullptr);
+    auto* chooser = GTK_FILE_CHOOSER(dialog);
+    add_filters(chooser, spec.filters);
+    apply_default_path(chooser, action, spec.default_path);
+    if (action == GTK_FILE_CHOOSER_ACTION_SAVE)
+      gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+    g_signal_connect(dialog, "response", G_CALLBACK(&on_response),
+                     new Done<Answer>(std::move(done)));
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+  });
+}
+
+asio::awaitable<Answer> GtkShell::open_file_dialog(DialogSpec spec) {
+  return run_dialog(GTK_FILE_CHOOSER_ACTION_OPEN, std::move(spec));
+}
+
+asio::awaitable<Answer> GtkShell::pick_folder_dialog(DialogSpec spec) {
+  return run_dialog(GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, std::move(spec));
+}
+
+asio::awaitable<Answer> GtkShell::save_file_dialog(DialogSpec spec) {
+  return run_dialog(GTK_FILE_CHOOSER_ACTION_SAVE, std::move(spec));
+}
+
+}  // namespace kestrova::shell::gtk

@@ -1,0 +1,288 @@
+#include "shell/gtk/gtk_shell.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <boost/json/serialize.hpp>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "config/permissions.hpp"
+#include "config/settings.hpp"
+#include "shell/gtk/bridge.hpp"
+#include "shell/gtk/file_drop.hpp"
+#include "shell/gtk/gobject.hpp"
+#include "shell/gtk/main_thread.hpp"
+#include "shell/gtk/navigation_policy.hpp"
+
+namespace kestrova::shell::gtk {
+
+namespace asio = boost::asio;
+namespace json = boost::json;
+
+struct GtkShell::Window {
+  GtkShell* shell = nullptr;
+  std::string label;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;  // a reference of our own
+  std::unique_ptr<Bridge> bridge;
+  std::unique_ptr<FileDrop> drop;
+  std::vector<std::function<void()>> destroyed;
+
+  ~Window() {
+    drop.reset();
+    bridge.reset();
+    if (view) g_object_unref(view);
+  }
+};
+
+namespace {
+
+// The main window's frames may not leave for local files or other schemes, and its top frame
+// shows nothing but the application's own pages; it opens no other window.
+gboolean on_main_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                               WebKitPolicyDecisionType type, gpointer) {
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      if (uri != nullptr && main_window_may_load(uri)) return FALSE;
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+      const char* uri =
+          webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response));
+      if (uri != nullptr && main_window_may_show(uri)) return FALSE;
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+WebKitWebView* new_web_view(WebKitWebContext* context, WebKitUserContentManager* manager) {
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                            "user-content-manager", manager, nullptr));
+  g_object_ref_sink(view);
+  if constexpr (config::use_dev_server) {
+    webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view), TRUE);
+  }
+  return view;
+}
+
+GtkWidget* new_window(const std::string& title, int width, int height, GdkPixbuf* icon) {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), width, height);
+  if (icon != nullptr) gtk_window_set_icon(GTK_WINDOW(window), icon);
+  return window;
+}
+
+// The process's own arguments, for a restart.
+std::vector<std::string> own_arguments() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  const std::string all((std::istreambuf_iterator<char>(in)), {});
+  std::vector<std::string> args;
+  std::size_t start = 0;
+  while (start < all.size()) {
+    const auto end = all.find('\0', start);
+    args.push_back(all.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  if (args.empty()) args.emplace_back(config::product_name);
+  return args;
+}
+
+// No descriptor of this process (sockets of the local server, WebKit's channels) survives into
+// the restarted one.
+void close_on_exec_all() {
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) return;
+  const int own = dirfd(dir);
+  while (const dirent* entry = readdir(dir)) {
+    const int fd = std::atoi(entry->d_name);
+    if (fd > 2 && fd != own) fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+  }
+  closedir(dir);
+}
+
+}  // namespace
+
+GtkShell::GtkShell() = default;
+
+GtkShell::~GtkShell() {
+  windows_.clear();
+  if (icon_) g_object_unref(icon_);
+}
+
+void GtkShell::attach(WebKitWebContext* context, GdkPixbuf* icon) {
+  context_ = context;
+  if (icon) icon_ = GDK_PIXBUF(g_object_ref(icon));
+}
+
+GtkShell::Window& GtkShell::add_window(std::string label, WebKitUserContentManager* manager) {
+  auto window = std::make_unique<Window>();
+  window->shell = this;
+  window->label = std::move(label);
+  window->view = new_web_view(context_, manager);
+  Window& added = *window;
+  windows_[added.label] = std::move(window);
+  return added;
+}
+
+void GtkShell::on_destroy(GtkWidget*, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  GtkShell* shell = window->shell;
+  auto it = shell->windows_.find(window->label);
+  if (it == shell->windows_.end() || it->second.get() != window) return;
+  std::unique_ptr<Window> gone = std::move(it->second);
+  shell->windows_.erase(it);
+  for (auto& callback : gone->destroyed) callback();
+  gone.reset();
+  if (shell->windows_.empty() && shell->last_window_closed_) shell->last_window_closed_();
+}
+
+Result<> GtkShell::create_main_window(const MainWindowSpec& spec, const CommandRouter& router,
+                                      const std::vector<std::string>& world_scripts) {
+  if (windows_.contains(spec.label))
+    return fail("a window with the label " + spec.label + " already exists");
+  GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
+  Window& window = add_window(spec.label, manager.get());
+  window.bridge = std::make_unique<Bridge>(manager.get(), window.view, router, world_scripts);
+  g_signal_connect(window.view, "decide-policy", G_CALLBACK(&on_main_decide_policy), nullptr);
+  if (spec.file_drops) {
+    Bridge* bridge = window.bridge.get();
+    window.drop = std::make_unique<FileDrop>(
+        GTK_WIDGET(window.view),
+        [bridge](const json::object& p) { bridge->deliver(kDragDropEvent, json::serialize(p)); });
+  }
+  window.window = new_window(spec.title, spec.width, spec.height, icon_);
+  GdkGeometry geometry{};
+  geometry.min_width = spec.min_width;
+  geometry.min_height = spec.min_height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window.window), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  gtk_container_add(GTK_CONTAINER(window.window), GTK_WIDGET(window.view));
+  g_signal_connect(window.window, "destroy", G_CALLBACK(&GtkShell::on_destroy), &window);
+  webkit_web_view_load_uri(window.view, spec.url.c_str());
+  gtk_widget_show_all(window.window);
+  return {};
+}
+
+Bridge* GtkShell::main_bridge() const {
+  for (const auto& [label, window] : windows_) {
+    if (window->bridge) return window->bridge.get();
+  }
+  return nullptr;
+}
+
+WebKitWebView* GtkShell::main_web_view() const {
+  for (const auto& [label, window] : windows_) {
+    if (window->bridge) return window->view;
+  }
+  return nullptr;
+}
+
+WebKitWebView* GtkShell::web_view(std::string_view label) const {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second->view;
+}
+
+GtkWindow* GtkShell::window(std::string_view label) const {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : GTK_WINDOW(it->second->window);
+}
+
+void GtkShell::on_last_window_closed(std::function<void()> callback) {
+  last_window_closed_ = std::move(callback);
+}
+
+asio::awaitable<Result<>> GtkShell::create_window(WindowSpec spec) {
+  return on_main<Result<>>([this, spec = std::move(spec)]() -> Result<> {
+    if (context_ == nullptr) return fail("The window shell is not running");
+    if (windows_.contains(spec.label))
+      return fail("a window with the label " + spec.label + " already exists");
+    // A plain web window: its own content manager, without the bridge or any handler.
+    GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
+    Window& window = add_window(spec.label, manager.get());
+    window.window = new_window(spec.title, spec.width, spec.height, icon_);
+    gtk_container_add(GTK_CONTAINER(window.window), GTK_WIDGET(window.view));
+    g_signal_connect(window.window, "destroy", G_CALLBACK(&GtkShell::on_destroy), &window);
+    webkit_web_view_load_uri(window.view, spec.url.c_str());
+    gtk_widget_show_all(window.window);
+    return {};
+  });
+}
+
+asio::awaitable<bool> GtkShell::has_window(std::string label) {
+  return on_main<bool>([this, label = std::move(label)] { return windows_.contains(label); });
+}
+
+asio::awaitable<void> GtkShell::request_close(std::string label) {
+  auto closing = on_main<bool>([this, label = std::move(label)] {
+    auto it = windows_.find(label);
+    if (it != windows_.end()) gtk_window_close(GTK_WINDOW(it->second->window));
+    return true;
+  });
+  co_await std::move(closing);
+}
+
+asio::awaitable<bool> GtkShell::wait_destroyed(std::string label,
+                                               std::chrono::milliseconds timeout) {
+  return on_main_async<bool>([this, label = std::move(label), timeout](Done<bool> done) {
+    auto it = windows_.find(label);
+    if (it == windows_.end()) return done(true);
+    it->second->destroyed.push_back([done] { done(true); });
+    auto* later = new Done<bool>(done);
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(timeout.count()),
+        [](gpointer data) -> gboolean {
+          (*static_cast<Done<bool>*>(data))(false);
+          return G_SOURCE_REMOVE;
+        },
+        later, [](gpointer data) { delete static_cast<Done<bool>*>(data); });
+  });
+}
+
+void GtkShell::emit(std::string event, json::value payload) {
+  run_on_main([this, event = std::move(event), text = json::serialize(payload)] {
+    if (Bridge* bridge = main_bridge()) bridge->deliver(event, text);
+  });
+}
+
+Result<> GtkShell::open_url(std::string_view url) {
+  const std::string address(url);
+  if (!config::opener_scope_allows(address)) return fail("Not allowed to open URL " + address);
+  GError* raw = nullptr;
+  if (!g_app_info_launch_default_for_uri(address.c_str(), nullptr, &raw)) {
+    GErrorPtr error(raw);
+    return fail("Failed to open URL: " + error_text(error.get()));
+  }
+  return {};
+}
+
+void GtkShell::restart() {
+  std::vector<std::string> args = own_arguments();
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  close_on_exec_all();
+  execv("/proc/self/exe", argv.data());
+  std::fprintf(stderr, "Failed to restart: %s\n", std::strerror(errno));
+}
+
+}  // namespace kestrova::shell::gtk

@@ -1,0 +1,86 @@
+#pragma once
+// The window shell over GTK 3 and WebKitGTK. Windows are kept by label; every GTK and WebKit call
+// happens on the main thread, and the awaitables resume on their caller's executor.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/gtk/command_router.hpp"
+#include "shell/shell.hpp"
+
+namespace kestrova::shell::gtk {
+
+class Bridge;
+class FileDrop;
+
+// The main window as the configuration describes it.
+struct MainWindowSpec {
+  std::string label;
+  std::string title;
+  int width = 0;  // inner size, logical pixels
+  int height = 0;
+  int min_width = 0;
+  int min_height = 0;
+  bool file_drops = false;
+  std::string url;  // the application's first page
+};
+
+class GtkShell final : public Shell {
+ public:
+  GtkShell();
+  ~GtkShell() override;
+  GtkShell(const GtkShell&) = delete;
+  GtkShell& operator=(const GtkShell&) = delete;
+
+  // Main thread, once, before any window: the web context shared by every window and the icon
+  // every window shows (may be null).
+  void attach(WebKitWebContext* context, GdkPixbuf* icon);
+
+  // Main thread: the main window with the IPC bridge. Its pages reach `router`; `world_scripts`
+  // run in the bridge's world of its pages.
+  Result<> create_main_window(const MainWindowSpec& spec, const CommandRouter& router,
+                              const std::vector<std::string>& world_scripts);
+  // Main thread: the bridge of the main window, or null.
+  Bridge* main_bridge() const;
+  WebKitWebView* main_web_view() const;
+  // Main thread: the window's web view, or null.
+  WebKitWebView* web_view(std::string_view label) const;
+  GtkWindow* window(std::string_view label) const;
+  // Main thread: called once the last window is gone.
+  void on_last_window_closed(std::function<void()> callback);
+
+  boost::asio::awaitable<Result<>> create_window(WindowSpec spec) override;
+  boost::asio::awaitable<bool> has_window(std::string label) override;
+  boost::asio::awaitable<void> request_close(std::string label) override;
+  boost::asio::awaitable<bool> wait_destroyed(std::string label,
+                                              std::chrono::milliseconds timeout) override;
+  void emit(std::string event, boost::json::value payload) override;
+  boost::asio::awaitable<std::optional<std::string>> open_file_dialog(DialogSpec spec) override;
+  boost::asio::awaitable<std::optional<std::string>> pick_folder_dialog(DialogSpec spec) override;
+  boost::asio::awaitable<std::optional<std::string>> save_file_dialog(DialogSpec spec) override;
+  Result<> open_url(std::string_view url) override;
+  void restart() override;
+
+ private:
+  struct Window;
+  Window& add_window(std::string label, WebKitUserContentManager* manager);
+  static void on_destroy(GtkWidget* widget, gpointer data);
+  boost::asio::awaitable<std::optional<std::string>> run_dialog(GtkFileChooserAction action,
+                                                                DialogSpec spec);
+
+  WebKitWebContext* context_ = nullptr;
+  GdkPixbuf* icon_ = nullptr;
+  std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
+  std::function<void()> last_window_closed_;
+};
+
+// The application event that carries the drag-and-drop events of files dragged onto the main
+// window (payloads: drop_tracker.hpp).
+inline constexpr const char* kDragDropEvent = "kestrova://drag-drop";
+
+}  // namespace kestrova::shell::gtk

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# smoke.sh KESTROVA SCREENSHOT.png — starts the application on a virtual display of its own, waits
+# until its main window shows the user interface, keeps a screenshot of that window and checks it.
+set -euo pipefail
+exe=$1
+shot=$2
+
+if [ -z "${KESTROVA_SMOKE_DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x900x24" env KESTROVA_SMOKE_DISPLAY=1 "$0" "$@"
+fi
+
+home=$(mktemp -d)
+pid=
+cleanup() {
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+  fi
+  rm -rf "$home"
+}
+trap cleanup EXIT
+
+HOME=$home "$exe" &
+pid=$!
+
+# The main window, by its title.
+window=
+for _ in $(seq 150); do
+  window=$(xwininfo -root -tree 2>/dev/null | awk '$2 == "\"Kestrova\":" { print $1; exit }')
+  [ -n "$window" ] && break
+  kill -0 "$pid" || { echo "smoke: the application ended early"; exit 1; }
+  sleep 0.2
+done
+[ -n "$window" ] || { echo "smoke: no window titled Kestrova"; exit 1; }
+geometry=$(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+[ "$geometry" = "1200x800" ] || { echo "smoke: main window is $geometry, not 1200x800"; exit 1; }
+
+# Screenshots until the page has drawn (its background is the interface's own dark colour rather
+# than the web view's white) and two in a row are alike.
+mkdir -p "$(dirname "$shot")"
+previous=
+for _ in $(seq 100); do
+  import -window "$window" "$shot.tmp.png"
+  corner=$(convert "$shot.tmp.png" -format \
+    '%[fx:int(255*p{2,2}.r+0.5)],%[fx:int(255*p{2,2}.g+0.5)],%[fx:int(255*p{2,2}.b+0.5)]' info:)
+  digest=$(convert "$shot.tmp.png" -format '%#' info:)
+  if [ "$corner" = "18,18,18" ] && [ "$digest" = "$previous" ]; then
+    break
+  fi
+  previous=$digest
+  sleep 0.3
+done
+mv "$shot.tmp.png" "$shot"
+[ "$corner" = "18,18,18" ] || { echo "smoke: the page did not draw (corner $corner)"; exit 1; }
+kill -0 "$pid" || { echo "smoke: the application ended"; exit 1; }
+echo "smoke: main window $geometry, screenshot $shot"

@@ -1,0 +1,189 @@
+#include "harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/json/serialize.hpp>
+
+#include "shell/gtk/context.hpp"
+#include "shell/gtk/gobject.hpp"
+#include "shell/gtk/plugins.hpp"
+#include "shell/test_pages.hpp"
+
+namespace kestrova::shell::testing {
+
+namespace asio = boost::asio;
+namespace json = boost::json;
+
+bool run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  // A tick keeps the loop from sleeping past the deadline; it is not what the wait relies on.
+  const auto interval = std::clamp<std::chrono::milliseconds::rep>(timeout.count() / 4, 1, 100);
+  const guint tick = g_timeout_add(
+      static_cast<guint>(interval), [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; },
+      nullptr);
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  bool met = done();
+  while (!met && std::chrono::steady_clock::now() < deadline) {
+    g_main_context_iteration(nullptr, TRUE);
+    met = done();
+  }
+  g_source_remove(tick);
+  return met;
+}
+
+void wake_main_loop() {
+  g_main_context_wakeup(nullptr);
+}
+
+void pump(std::chrono::milliseconds duration) {
+  run_until([] { return false; }, duration);
+}
+
+Script run_script(WebKitWebView* view, const std::string& body) {
+  struct State {
+    bool done = false;
+    Script script;
+  } state;
+  // Stringified in the page, so that objects keep the order of their keys.
+  const std::string wrapped =
+      "const value = await (async () => {" + body + "\n})(); return JSON.stringify(value);";
+  webkit_web_view_call_async_javascript_function(
+      view, wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* object, GAsyncResult* result, gpointer data) {
+        auto* s = static_cast<State*>(data);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(object), result, &error);
+        if (value == nullptr) {
+          s->script.error = error ? error->message : "no value";
+          if (error) g_error_free(error);
+        } else {
+          s->script.ok = true;
+          gchar* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+          s->script.json = text ? text : "null";
+          g_free(text);
+          g_object_unref(value);
+        }
+        s->done = true;
+      },
+      &state);
+  if (!run_until([&] { return state.done; })) state.script.error = "timed out";
+  return state.script;
+}
+
+bool wait_loaded(WebKitWebView* view) {
+  struct State {
+    bool done = false;
+    bool failed = false;
+  } state;
+  const gulong changed = g_signal_connect(
+      view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        if (event == WEBKIT_LOAD_FINISHED) static_cast<State*>(data)->done = true;
+      }),
+      &state);
+  const gulong failed = g_signal_connect(
+      view, "load-failed",
+      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) -> gboolean {
+        static_cast<State*>(data)->failed = true;
+        return FALSE;
+      }),
+      &state);
+  const bool loaded = !webkit_web_view_is_loading(view) && webkit_web_view_get_uri(view) != nullptr;
+  if (!loaded) run_until([&] { return state.done; });
+  g_signal_handler_disconnect(view, changed);
+  g_signal_handler_disconnect(view, failed);
+  return (loaded || state.done) && !state.failed;
+}
+
+Result<> RecordingShell::open_url(std::string_view url) {
+  std::lock_guard lock(mutex_);
+  opened_.emplace_back(url);
+  return {};
+}
+
+std::vector<std::string> RecordingShell::opened() const {
+  std::lock_guard lock(mutex_);
+  return opened_;
+}
+
+ipc::CommandTable Harness::table() {
+  ipc::CommandTable t;
+  t.add_sync("echo", [](const ipc::Args& args) -> ipc::Outcome {
+    auto text = args.text("text");
+    if (!text) return text.error();
+    return json::value(json::string(*text));
+  });
+  t.add_sync("fails", [](const ipc::Args&) -> ipc::Outcome {
+    return fail("Failed to read file: No such file or directory (os error 2)");
+  });
+  t.add_async("later", [this](const ipc::Args& args) -> asio::awaitable<ipc::Outcome> {
+    auto n = args.unsigned_int("n");
+    if (!n) co_return n.error();
+    asio::steady_timer timer(runtime_.runtime(), std::chrono::milliseconds(*n));
+    co_await timer.async_wait(asio::use_awaitable);
+    co_return json::value(*n);
+  });
+  t.add_sync("secret", [this](const ipc::Args&) -> ipc::Outcome {
+    ++secret_calls_;
+    wake_main_loop();
+    return json::value(json::string("secret"));
+  });
+  t.add_sync("dropped", [this](const ipc::Args&) -> ipc::Outcome {
+    ++dropped_calls_;
+    wake_main_loop();
+    return json::value(nullptr);
+  });
+  t.add_sync("barrier", [](const ipc::Args&) -> ipc::Outcome { return json::value(nullptr); });
+  // Emits from the command thread, as a command would.
+  t.add_sync("emit", [this](const ipc::Args& args) -> ipc::Outcome {
+    auto event = args.text("event");
+    if (!event) return event.error();
+    auto payload = args.text("payload");
+    if (!payload) return payload.error();
+    app_->shell().emit(*event, json::parse(*payload));
+    return json::value(nullptr);
+  });
+  return t;
+}
+
+Harness::Harness() {
+  dispatcher_ = std::make_unique<ipc::Dispatcher>(table(), runtime_.commands(), runtime_.runtime());
+  app_ = std::make_unique<gtk::Application>(runtime_);
+  app_->plugin(gtk::opener_plugin(desktop_, {.link_handling = true}));
+  app_->command_handler(*dispatcher_);
+}
+
+namespace {
+bool built = false;
+}
+
+bool Harness::exists() {
+  return built;
+}
+
+Harness* Harness::get() {
+  static Harness* harness = [] {
+    built = true;
+    auto* h = new Harness();
+    auto context = gtk::build_context(test_pages(), {});
+    EXPECT_TRUE(context);
+    if (!context) return static_cast<Harness*>(nullptr);
+    auto built = h->app_->build(std::move(*context));
+    EXPECT_TRUE(built) << (built ? "" : built.error().text);
+    if (!built) return static_cast<Harness*>(nullptr);
+    auto ready = h->app_->ready();
+    EXPECT_TRUE(ready);
+    WebKitWebView* view = h->main_view();
+    webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(view),
+                                                                TRUE);
+    EXPECT_TRUE(wait_loaded(view));
+    return h;
+  }();
+  return harness;
+}
+
+}  // namespace kestrova::shell::testing

@@ -1,0 +1,118 @@
+#pragma once
+// One application per test process, over the test pages and a tiny command table, with its real
+// main window; helpers to run the GTK main loop until something happened and to run script in a
+// page.
+#include <webkit2/webkit2.h>
+
+#include <boost/asio/co_spawn.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ipc/dispatcher.hpp"
+#include "shell/gtk/application.hpp"
+#include "util/runtime.hpp"
+
+namespace kestrova::shell::testing {
+
+using namespace std::chrono_literals;
+
+// Runs the main loop until `done()` holds or the time is up; false on timeout. Other threads that
+// change what `done` reads call wake_main_loop().
+bool run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 30s);
+void wake_main_loop();
+// Lets the main loop handle whatever arrives for a while (input events of a simulated drag).
+void pump(std::chrono::milliseconds duration);
+
+// Runs `body` as the body of an async function in the page's main world and waits for it.
+struct Script {
+  bool ok = false;   // false: the script threw or could not run
+  std::string json;  // the returned value as JSON ("null" for undefined)
+  std::string error;
+};
+Script run_script(WebKitWebView* view, const std::string& body);
+
+// Waits until the view has finished loading (or failed); true when it finished.
+bool wait_loaded(WebKitWebView* view);
+
+// Stands in for the desktop: records the addresses the opener was asked to open.
+class RecordingShell final : public Shell {
+ public:
+  boost::asio::awaitable<Result<>> create_window(WindowSpec) override { co_return Result<>(); }
+  boost::asio::awaitable<bool> has_window(std::string) override { co_return false; }
+  boost::asio::awaitable<void> request_close(std::string) override { co_return; }
+  boost::asio::awaitable<bool> wait_destroyed(std::string, std::chrono::milliseconds) override {
+    co_return true;
+  }
+  void emit(std::string, boost::json::value) override {}
+  boost::asio::awaitable<std::optional<std::string>> open_file_dialog(DialogSpec) override {
+    co_return std::nullopt;
+  }
+  boost::asio::awaitable<std::optional<std::string>> pick_folder_dialog(DialogSpec) override {
+    co_return std::nullopt;
+  }
+  boost::asio::awaitable<std::optional<std::string>> save_file_dialog(DialogSpec) override {
+    co_return std::nullopt;
+  }
+  Result<> open_url(std::string_view url) override;
+  void restart() override {}
+
+  std::vector<std::string> opened() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> opened_;
+};
+
+class Harness {
+ public:
+  // Builds the application and waits for its main page with the bridge; fails the test (and
+  // returns null) when that does not happen.
+  static Harness* get();
+  // Whether get() has built it already (in this process).
+  static bool exists();
+
+  gtk::Application& app() { return *app_; }
+  gtk::GtkShell& shell() { return app_->shell(); }
+  WebKitWebView* main_view() { return shell().web_view("main"); }
+  util::Runtime& runtime() { return runtime_; }
+  RecordingShell& desktop() { return desktop_; }
+  int secret_calls() const { return secret_calls_.load(); }
+  int dropped_calls() const { return dropped_calls_.load(); }
+
+  // Runs a coroutine on the runtime and the main loop until it has finished.
+  template <class T>
+  T await(boost::asio::awaitable<T> task);
+
+ private:
+  Harness();
+  ipc::CommandTable table();
+
+  util::Runtime runtime_{2, 2};
+  RecordingShell desktop_;
+  std::atomic<int> secret_calls_{0};
+  std::atomic<int> dropped_calls_{0};
+  std::unique_ptr<ipc::Dispatcher> dispatcher_;
+  std::unique_ptr<gtk::Application> app_;
+};
+
+template <class T>
+T Harness::await(boost::asio::awaitable<T> task) {
+  std::optional<T> result;
+  std::atomic<bool> done{false};
+  boost::asio::co_spawn(runtime_.runtime(), std::move(task), [&](std::exception_ptr, T value) {
+    result = std::move(value);
+    done = true;
+    wake_main_loop();
+  });
+  run_until([&] { return done.load(); });
+  return result ? std::move(*result) : T{};
+}
+
+}  // namespace kestrova::shell::testing

@@ -1,0 +1,64 @@
+import {
+  createBrowserHistory,
+  createRootRoute,
+  createRoute,
+  createRouter,
+  Outlet,
+} from "@tanstack/react-router";
+import { PresenterView } from "../present/PresentView";
+
+// Search parameters are plain texts: a deck path such as "123" or "true" must stay text.
+function parseSearch(search: string): Record<string, string> {
+  return Object.fromEntries(new URLSearchParams(search));
+}
+
+function stringifySearch(search: Record<string, unknown>): string {
+  const params = new URLSearchParams();
+  for (const [key, value] of Object.entries(search)) {
+    if (value !== undefined && value !== null) params.set(key, String(value));
+  }
+  const text = params.toString();
+  return text === "" ? "" : `?${text}`;
+}
+
+export interface PresentSearch {
+  file: string;
+}
+
+export function validatePresentSearch(search: Record<string, unknown>): PresentSearch {
+  return { file: typeof search.file === "string" ? search.file : "" };
+}
+
+// The library screen and the presenter view take these places; until then both show the frame.
+function EmptyScreen() {
+  return <div className="h-full w-full bg-(--bg-main)" />;
+}
+
+export const rootRoute = createRootRoute({ component: Outlet });
+
+export const indexRoute = createRoute({
+  getParentRoute: () => rootRoute,
+  path: "/",
+  component: EmptyScreen,
+});
+
+export const presentRoute = createRoute({
+  getParentRoute: () => rootRoute,
+  path: "/present",
+  validateSearch: validatePresentSearch,
+  component: PresenterView,
+});
+
+export const routeTree = rootRoute.addChildren([indexRoute, presentRoute]);
+
+export function createAppRouter(history = createBrowserHistory()) {
+  return createRouter({ routeTree, history, parseSearch, stringifySearch });
+}
+
+export const router = createAppRouter();
+
+declare module "@tanstack/react-router" {
+  interface Register {
+    router: typeof router;
+  }
+}

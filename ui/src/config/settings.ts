@@ -1,0 +1,21 @@
+// Product values from the build settings shared with the backend (src/config/settings.json).
+import {
+  app_scheme,
+  default_port,
+  product_name,
+  skill_repository,
+  updater,
+  version,
+} from "../../../src/config/settings.json";
+
+export const PRODUCT_NAME: string = product_name;
+export const APP_VERSION: string = version;
+export const APP_SCHEME: string = app_scheme;
+export const DEFAULT_PORT: number = default_port;
+export const LATEST_JSON_URL: string = updater.endpoint;
+export const SKILL_REPOSITORY = {
+  webHost: skill_repository.web_host,
+  rawHost: skill_repository.raw_host,
+  owner: skill_repository.owner,
+  name: skill_repository.name,
+} as const;

@@ -1,0 +1,229 @@
+import { useRouter, useSearch } from "@tanstack/react-router";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { openUrl } from "../shell/plugins";
+import { invoke } from "../shell/invoke";
+import { useAppStore } from "../store/appStore";
+import { sendDraw } from "./broadcast";
+import { ControlBar } from "./ControlBar";
+import {
+  firstClipboardImage,
+  type ImageSlot,
+  markSlotFilled,
+  pasteTargetSlot,
+  readImageSlotsMessage,
+  slotsOfSlide,
+} from "./imageSlots";
+import { handlePresenterKey } from "./keymap";
+import { FloatingNotesPlace, NotesPanel } from "./NotesPanel";
+import { PresenterTopBar } from "./PresenterTopBar";
+import { SlideStage } from "./SlideStage";
+import { ThumbnailStrip } from "./ThumbnailStrip";
+import { createToolActions } from "./toolActions";
+import { postSlotImage } from "./upload";
+
+const store = useAppStore.getState;
+
+function bodyColumns(zenMode: boolean, showSlidePanel: boolean): string {
+  if (zenMode) return "minmax(0,1fr)";
+  return showSlidePanel ? "180px minmax(0,1fr) 280px" : "minmax(0,1fr) 280px";
+}
+
+/** The presenter's workplace while a deck is shown: route "/present". */
+export function PresenterView() {
+  const { file } = useSearch({ from: "/present" });
+  const router = useRouter();
+  const currentSlide = useAppStore((s) => s.presentation.currentSlide);
+  const slideCount = useAppStore((s) => s.presentation.slideCount);
+  const port = useAppStore((s) => s.presentation.port);
+  const laserPointerEnabled = useAppStore((s) => s.laserPointerEnabled);
+
+  const [colorPickerOpen, setColorPickerOpenState] = useState(false);
+  const [isPresenting, setIsPresenting] = useState(false);
+  const [showSlidePanel, setShowSlidePanel] = useState(true);
+  const [zenMode, setZenMode] = useState(false);
+  const [imageSlots, setImageSlots] = useState<ImageSlot[]>([]);
+  const [imageVersion, setImageVersion] = useState(0);
+
+  // Key handlers read the popover state between renders.
+  const colorPickerRef = useRef(false);
+  const setColorPickerOpen = useCallback((open: boolean) => {
+    colorPickerRef.current = open;
+    setColorPickerOpenState(open);
+  }, []);
+
+  const tools = useMemo(
+    () =>
+      createToolActions(
+        {
+          get: () => store(),
+          toggleLaserPointer: () => store().toggleLaserPointer(),
+          setCurrentTool: (tool) => store().setCurrentTool(tool),
+          triggerClearCanvas: () => store().triggerClearCanvas(),
+        },
+        sendDraw,
+        { isOpen: () => colorPickerRef.current, close: () => setColorPickerOpen(false) },
+      ),
+    [setColorPickerOpen],
+  );
+
+  // Without a deck to show, go back at once.
+  const wentBack = useRef(false);
+  useEffect(() => {
+    if (file !== "") {
+      wentBack.current = false;
+      return;
+    }
+    if (wentBack.current) return;
+    wentBack.current = true;
+    router.history.back();
+  }, [file, router]);
+
+  const leavePresenter = useCallback(async () => {
+    await store().stopPresentation();
+    router.history.back();
+  }, [router]);
+
+  // The keyboard map.
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) =>
+      handlePresenterKey(event, {
+        ...tools,
+        nextSlide: () => void store().nextSlide(),
+        prevSlide: () => void store().prevSlide(),
+        firstSlide: () => void store().firstSlide(),
+        lastSlide: () => void store().lastSlide(),
+        setSpotlightSize: (size) => store().setSpotlightSize(size),
+        triggerToggleRecording: () => store().triggerToggleRecording(),
+        currentTool: () => store().currentTool,
+      });
+    window.addEventListener("keydown", onKeyDown);
+    return () => window.removeEventListener("keydown", onKeyDown);
+  }, [tools]);
+
+  // Holding Control shows the tools' key letters.
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key === "Control") store().setShowHotkeys(true);
+    };
+    const onKeyUp = (event: KeyboardEvent) => {
+      if (event.key === "Control") store().setShowHotkeys(false);
+    };
+    const onBlur = () => store().setShowHotkeys(false);
+    window.addEventListener("keydown", onKeyDown);
+    window.addEventListener("keyup", onKeyUp);
+    window.addEventListener("blur", onBlur);
+    return () => {
+      window.removeEventListener("keydown", onKeyDown);
+      window.removeEventListener("keyup", onKeyUp);
+      window.removeEventListener("blur", onBlur);
+      store().setShowHotkeys(false);
+    };
+  }, []);
+
+  // Any click outside the colour popover closes it; the opening click has passed by then.
+  useEffect(() => {
+    if (!colorPickerOpen) return;
+    const close = () => setColorPickerOpen(false);
+    const timer = setTimeout(() => window.addEventListener("click", close), 0);
+    return () => {
+      clearTimeout(timer);
+      window.removeEventListener("click", close);
+    };
+  }, [colorPickerOpen, setColorPickerOpen]);
+
+  // The stage's page reports the deck's image slots each time it loads.
+  useEffect(() => {
+    const onMessage = (event: MessageEvent) => {
+      const slots = readImageSlotsMessage(event.data, event.origin, port);
+      if (slots) setImageSlots(slots);
+    };
+    window.addEventListener("message", onMessage);
+    return () => window.removeEventListener("message", onMessage);
+  }, [port]);
+
+  const uploadSlotImage = useCallback(async (file: File, slotId: string) => {
+    const serverPort = store().presentation.port;
+    if (!serverPort) return;
+    try {
+      if (!(await postSlotImage(serverPort, slotId, file))) return;
+      setImageSlots((slots) => markSlotFilled(slots, slotId));
+      setImageVersion((v) => v + 1);
+    } catch (error) {
+      console.error("Image upload failed:", error);
+    }
+  }, []);
+
+  const currentSlots = useMemo(() => slotsOfSlide(imageSlots, currentSlide), [imageSlots, currentSlide]);
+
+  // A pasted image goes into a slot of the current slide, wherever the focus is.
+  useEffect(() => {
+    const onPaste = (event: ClipboardEvent) => {
+      if (currentSlots.length === 0) return;
+      const items = event.clipboardData?.items;
+      if (!items) return;
+      const image = firstClipboardImage(items);
+      const target = pasteTargetSlot(currentSlots);
+      if (!image || !target) return;
+      event.preventDefault();
+      void uploadSlotImage(image, target.id);
+    };
+    document.addEventListener("paste", onPaste);
+    return () => document.removeEventListener("paste", onPaste);
+  }, [currentSlots, uploadSlotImage]);
+
+  const navigateSlide = useCallback((index: number) => void store().navigateSlide(index), []);
+
+  return (
+    <div data-slot="presenter-view" className="grid h-full w-full grid-rows-[48px_minmax(0,1fr)] bg-(--bg-main)">
+      <PresenterTopBar
+        isPresenting={isPresenting}
+        onBack={() => void leavePresenter()}
+        onOpenAudienceWindow={() => void invoke("open_audience_window", { port })}
+        onOpenBrowser={() => void openUrl(`http://localhost:${port}/audience`)}
+        onStart={() => {
+          setIsPresenting(true);
+          setShowSlidePanel(false);
+        }}
+        onEnd={() => {
+          setIsPresenting(false);
+          setShowSlidePanel(true);
+        }}
+      />
+      <div
+        data-slot="presenter-body"
+        className="grid min-h-0 gap-3 p-3"
+        style={{ gridTemplateColumns: bodyColumns(zenMode, showSlidePanel) }}
+      >
+        {showSlidePanel && !zenMode && (
+          <div data-slot="thumbnail-column" className="card-panel min-h-0 overflow-y-auto">
+            <ThumbnailStrip slideCount={slideCount} currentSlide={currentSlide} onNavigate={navigateSlide} />
+          </div>
+        )}
+        <div data-slot="stage-column" className="flex min-h-0 min-w-0 flex-col gap-3">
+          <SlideStage
+            key={imageVersion}
+            slideIndex={currentSlide}
+            laserPointerEnabled={laserPointerEnabled}
+            className="min-h-0 flex-1 rounded-[14px] border border-(--bg-border) bg-(--bg-card)"
+          />
+          <ControlBar
+            showSlidePanel={showSlidePanel}
+            onToggleSlidePanel={() => setShowSlidePanel((v) => !v)}
+            zenMode={zenMode}
+            onToggleZen={() => setZenMode((v) => !v)}
+            colorPickerOpen={colorPickerOpen}
+            onToggleColorPicker={() => setColorPickerOpen(!colorPickerRef.current)}
+            tools={tools}
+            slots={currentSlots}
+            onUpload={(image, slotId) => void uploadSlotImage(image, slotId)}
+          />
+        </div>
+        {!zenMode && <NotesPanel filePath={file} slideIndex={currentSlide} />}
+      </div>
+      {zenMode && <FloatingNotesPlace filePath={file} slideIndex={currentSlide} onClose={() => setZenMode(false)} />}
+    </div>
+  );
+}
+
+export { PresenterView as PresentView };
+export default PresenterView;

@@ -1,0 +1,15 @@
+// The drawing tools reach the audience pages through these two commands. They are sent without
+// waiting; a failure leaves the presenter's own picture as drawn and is not reported.
+
+import { invoke } from "../shell/invoke";
+import type { BroadcastSender } from "./drawingController";
+
+export function sendDraw(msg: string): void {
+  invoke("broadcast_draw", { msg }).catch(() => {});
+}
+
+export function sendCursor(x: number, y: number, visible: boolean): void {
+  invoke("broadcast_cursor", { x, y, visible }).catch(() => {});
+}
+
+export const broadcastSender: BroadcastSender = { draw: sendDraw, cursor: sendCursor };

@@ -1,0 +1,243 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { deferred, installFakeBridge, rejectWith, type FakeBridge } from "../test/fakeBridge";
+import { fileNameOf, useAppStore, type AudioSlice } from "./appStore";
+
+const pristine = useAppStore.getState();
+const state = () => useAppStore.getState();
+let bridge: FakeBridge;
+
+beforeEach(() => {
+  useAppStore.setState(pristine, true);
+  bridge = installFakeBridge();
+  bridge.answer("start_presentation", () => ({ port: 9530, slide_count: 5 }));
+  bridge.answer("navigate_slide", () => null);
+  bridge.answer("stop_presentation", () => null);
+});
+
+// A started five-slide deck showing `slide`.
+function presenting(slide = 0) {
+  useAppStore.setState({
+    presentation: { ...pristine.presentation, slideCount: 5, isActive: true, currentSlide: slide },
+  });
+}
+
+describe("initial state", () => {
+  it("starts from the documented values", () => {
+    expect(state().presentation).toEqual({
+      currentSlide: 0,
+      slideCount: 0,
+      isActive: false,
+      filePath: null,
+      fileName: null,
+      port: 9527,
+    });
+    expect(state()).toMatchObject({
+      currentTool: "laser",
+      toolColor: "#ff0000",
+      spotlightSize: 1,
+      laserPointerEnabled: false,
+      clearCanvasFlag: 0,
+      showHotkeys: false,
+      toggleRecordingFlag: 0,
+      audio: { isRecording: false, isPlaying: false, recordingSlide: null, audioAvailable: {}, recordingDuration: 0 },
+    });
+  });
+});
+
+describe("startPresentation", () => {
+  it("calls start_presentation with the path only and replaces the whole slice", async () => {
+    useAppStore.setState({ presentation: { ...pristine.presentation, currentSlide: 3, slideCount: 9 } });
+    await state().startPresentation("/decks/talk.html");
+    expect(bridge.calls).toEqual([{ command: "start_presentation", args: { filePath: "/decks/talk.html" } }]);
+    expect(state().presentation).toEqual({
+      currentSlide: 0,
+      slideCount: 5,
+      isActive: true,
+      filePath: "/decks/talk.html",
+      fileName: "talk.html",
+      port: 9530,
+    });
+  });
+
+  it.each([
+    ["C:\\decks\\talk.html", "talk.html"],
+    ["C:\\mixed/dir\\deck.htm", "deck.htm"],
+    ["/Users/me/deck.html", "deck.html"],
+    ["deck.html", "deck.html"],
+    ["/Users/me/decks/", null],
+    ["C:\\decks\\", null],
+    ["", null],
+  ])("fileName of %j is %j", (path, name) => {
+    expect(fileNameOf(path)).toBe(name);
+  });
+
+  it("logs the failure and rejects with the same error, changing nothing", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    bridge.answer("start_presentation", rejectWith("No slides found in presentation."));
+    const before = state().presentation;
+    await expect(state().startPresentation("/decks/empty.html")).rejects.toBe("No slides found in presentation.");
+    expect(error).toHaveBeenCalledWith("Failed to start presentation:", "No slides found in presentation.");
+    expect(state().presentation).toBe(before);
+  });
+});
+
+describe("stopPresentation", () => {
+  it("marks the deck inactive and keeps the last deck's values", async () => {
+    await state().startPresentation("/decks/talk.html");
+    await state().stopPresentation();
+    expect(bridge.calls.at(-1)).toEqual({ command: "stop_presentation", args: {} });
+    expect(state().presentation).toEqual({
+      currentSlide: 0,
+      slideCount: 5,
+      isActive: false,
+      filePath: "/decks/talk.html",
+      fileName: "talk.html",
+      port: 9530,
+    });
+  });
+
+  it("logs a failure, changes nothing and never rejects", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    presenting();
+    bridge.answer("stop_presentation", rejectWith("boom"));
+    await expect(state().stopPresentation()).resolves.toBeUndefined();
+    expect(error).toHaveBeenCalledWith("Failed to stop:", "boom");
+    expect(state().presentation.isActive).toBe(true);
+  });
+});
+
+describe("navigation", () => {
+  it.each([
+    ["navigateSlide(-1)", () => state().navigateSlide(-1), 2],
+    ["navigateSlide(5) past the end", () => state().navigateSlide(5), 2],
+  ])("%s does nothing", async (_name, action, slide) => {
+    presenting(slide);
+    await action();
+    expect(bridge.calls).toEqual([]);
+    expect(state().presentation.currentSlide).toBe(slide);
+  });
+
+  it.each([
+    ["nextSlide", () => state().nextSlide(), 2, 3],
+    ["prevSlide", () => state().prevSlide(), 2, 1],
+    ["firstSlide", () => state().firstSlide(), 2, 0],
+    ["lastSlide", () => state().lastSlide(), 2, 4],
+    ["navigateSlide(4)", () => state().navigateSlide(4), 0, 4],
+  ])("%s from slide %i asks for slide %i", async (_name, action, from, to) => {
+    presenting(from);
+    await action();
+    expect(bridge.calls).toEqual([{ command: "navigate_slide", args: { index: to } }]);
+    expect(state().presentation.currentSlide).toBe(to);
+  });
+
+  it.each([
+    ["nextSlide on the last slide", () => state().nextSlide(), 4],
+    ["prevSlide on the first slide", () => state().prevSlide(), 0],
+  ])("%s does nothing", async (_name, action, slide) => {
+    presenting(slide);
+    await action();
+    expect(bridge.calls).toEqual([]);
+  });
+
+  it("lastSlide with no slides does nothing", async () => {
+    await state().lastSlide();
+    expect(bridge.calls).toEqual([]);
+  });
+
+  it("changes currentSlide only once navigate_slide has answered", async () => {
+    presenting(1);
+    const answer = deferred<null>();
+    bridge.answer("navigate_slide", () => answer.promise);
+    const done = state().nextSlide();
+    await Promise.resolve();
+    expect(state().presentation.currentSlide).toBe(1);
+    answer.resolve(null);
+    await done;
+    expect(state().presentation.currentSlide).toBe(2);
+  });
+
+  it("two quick nextSlide calls ask for the same slide", async () => {
+    presenting(1);
+    await Promise.all([state().nextSlide(), state().nextSlide()]);
+    expect(bridge.calls.map((call) => call.args.index)).toEqual([2, 2]);
+    expect(state().presentation.currentSlide).toBe(2);
+  });
+
+  it("of two calls, the one answered last wins", async () => {
+    presenting(0);
+    const answers = new Map([3, 1].map((index) => [index, deferred<null>()]));
+    bridge.answer("navigate_slide", (args) => answers.get(args.index as number)!.promise);
+    const first = state().navigateSlide(3);
+    const second = state().navigateSlide(1);
+    answers.get(1)!.resolve(null);
+    await second;
+    answers.get(3)!.resolve(null);
+    await first;
+    expect(state().presentation.currentSlide).toBe(3);
+  });
+
+  it("logs a failed navigation, keeps the slide and never rejects", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    presenting(2);
+    bridge.answer("navigate_slide", rejectWith("invalid args `index`"));
+    await expect(state().navigateSlide(3)).resolves.toBeUndefined();
+    expect(error).toHaveBeenCalledWith("Failed to navigate:", "invalid args `index`");
+    expect(state().presentation.currentSlide).toBe(2);
+  });
+
+  it("setSlideCount sets the count and marks the deck active", () => {
+    state().setSlideCount(7);
+    expect(state().presentation).toMatchObject({ slideCount: 7, isActive: true, currentSlide: 0 });
+  });
+});
+
+describe("tools and counters", () => {
+  it("setters write their field", () => {
+    state().setCurrentTool("highlighter");
+    state().setToolColor("#00ff00");
+    state().setSpotlightSize(2);
+    state().setShowHotkeys(true);
+    expect(state()).toMatchObject({ currentTool: "highlighter", toolColor: "#00ff00", spotlightSize: 2, showHotkeys: true });
+  });
+
+  it("toggleLaserPointer flips and the triggers count up", () => {
+    state().toggleLaserPointer();
+    expect(state().laserPointerEnabled).toBe(true);
+    state().toggleLaserPointer();
+    expect(state().laserPointerEnabled).toBe(false);
+    state().triggerClearCanvas();
+    state().triggerClearCanvas();
+    state().triggerToggleRecording();
+    expect(state()).toMatchObject({ clearCanvasFlag: 2, toggleRecordingFlag: 1 });
+  });
+});
+
+describe("audio", () => {
+  type Case = [string, Partial<AudioSlice>, [boolean, number?], Partial<AudioSlice>];
+  it.each<Case>([
+    ["start on slide 2", { isRecording: false, recordingSlide: null, recordingDuration: 7 }, [true, 2], { isRecording: true, recordingSlide: 2, recordingDuration: 0 }],
+    ["start without a slide keeps the previous slide", { isRecording: false, recordingSlide: 4, recordingDuration: 7 }, [true], { isRecording: true, recordingSlide: 4, recordingDuration: 0 }],
+    ["stop clears the slide and keeps the duration", { isRecording: true, recordingSlide: 4, recordingDuration: 7 }, [false, 4], { isRecording: false, recordingSlide: null, recordingDuration: 7 }],
+  ])("setAudioRecording: %s", (_name, before, args, after) => {
+    useAppStore.setState({ audio: { ...pristine.audio, ...before } });
+    state().setAudioRecording(...args);
+    expect(state().audio).toMatchObject(after);
+  });
+
+  it("markAudioAvailable adds a decimal key in a new map and keeps the others", () => {
+    state().setAudioAvailable({ "0": true, "1": false });
+    const before = state().audio.audioAvailable;
+    state().markAudioAvailable(3, true);
+    expect(state().audio.audioAvailable).toEqual({ "0": true, "1": false, "3": true });
+    expect(state().audio.audioAvailable).not.toBe(before);
+    expect(before).toEqual({ "0": true, "1": false });
+  });
+
+  it("setAudioPlaying and setRecordingDuration write their field; slices are new objects", () => {
+    const before = state().audio;
+    state().setAudioPlaying(true);
+    state().setRecordingDuration(12);
+    expect(state().audio).toMatchObject({ isPlaying: true, recordingDuration: 12 });
+    expect(state().audio).not.toBe(before);
+  });
+});

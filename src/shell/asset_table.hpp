@@ -1,7 +1,7 @@
 #pragma once
 // The user interface's files as built into the program: a fixed table from path to bytes, most of
-// them Brotli-compressed (the build's generator stores a file as is when compressing does not make
-// it smaller). Paths start with "/": "/index.html", "/assets/index-1a2b3c.js".
+// them Brotli-compressed (the build's generator stores a file as is when compressing saves little,
+// as for fonts). Paths start with "/": "/index.html", "/assets/index-1a2b3c.js".
 #include <cstddef>
 #include <span>
 #include <string_view>

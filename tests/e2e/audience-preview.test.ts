@@ -1,6 +1,7 @@
 // The deck page in preview mode, framed by a host page as the presenter view's stage frames it:
 // frozen on the slide it is told, chrome and navigation keys suppressed, image slots reported to
 // the parent and uploadable; and decks that bring their own navigation function.
+import { rm } from "node:fs/promises";
 import { dirname } from "node:path";
 import type { Browser, BrowserContext, Frame, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -35,6 +36,7 @@ beforeAll(async () => {
 afterAll(async () => {
   await browser?.close();
   await harness?.close();
+  if (deckPath) await rm(dirname(deckPath), { recursive: true, force: true });
 });
 
 interface Host {

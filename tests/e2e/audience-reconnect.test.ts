@@ -1,6 +1,8 @@
 // The audience page over time: it reconnects to a restarted backend, backs off while the server is
 // down, and fades the laser trail, the last two driven by the page's fake clock.
+import { rm } from "node:fs/promises";
 import { createServer } from "node:net";
+import { dirname } from "node:path";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { Harness } from "./fixture";
@@ -34,6 +36,7 @@ beforeAll(async () => {
 afterAll(async () => {
   await browser?.close();
   await harness?.close();
+  if (deckPath) await rm(dirname(deckPath), { recursive: true, force: true });
 });
 
 /** A fresh context whose pages run on a fake clock, paused at 10 s. */

@@ -1,5 +1,6 @@
 // The audience page against the real server: the wrapper page, the deck page's session (greeting,
 // reports, navigation) and everything the presenter draws over it, then a reload onto a new deck.
+import { rm } from "node:fs/promises";
 import { dirname } from "node:path";
 import type { Browser, BrowserContext, Frame } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -45,6 +46,7 @@ beforeAll(async () => {
 afterAll(async () => {
   await browser?.close();
   await harness?.close();
+  if (deckPath) await rm(dirname(deckPath), { recursive: true, force: true });
 });
 
 const deck = (): Frame => audience.deck();

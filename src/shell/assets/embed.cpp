@@ -1,5 +1,6 @@
 // Build tool: writes a C++ source holding files as an asset table (shell/asset_table.hpp), each
-// file Brotli-compressed unless compressing does not make it smaller (fonts, images).
+// file Brotli-compressed unless that saves less than a twentieth of it (fonts, images are already
+// compressed; they are stored as they are and served without decoding).
 //
 //   kestrova_embed_assets --out FILE.cpp --namespace NS --function NAME
 //                         [--root DIR] [--file /KEY=PATH]...
@@ -51,7 +52,7 @@ BrotliEncoderMode mode_for(const std::string& key) {
   return BROTLI_MODE_GENERIC;
 }
 
-// The compressed bytes, or nothing when compressing does not pay.
+// Compresses into `output`; false when it does not pay.
 bool compress(const std::string& key, const std::string& input, std::string& output) {
   size_t size = BrotliEncoderMaxCompressedSize(input.size());
   if (size == 0) size = input.size() + 1024;
@@ -61,7 +62,7 @@ bool compress(const std::string& key, const std::string& input, std::string& out
                              reinterpret_cast<uint8_t*>(output.data())))
     die("cannot compress " + key);
   output.resize(size);
-  return output.size() < input.size();
+  return output.size() * 20 < input.size() * 19;
 }
 
 std::string cpp_string(const std::string& text) {

@@ -18,8 +18,8 @@ void check_rejection(const kestrova::Error& e, std::string_view key) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto parsed = kestrova::util::parse_json(
-      std::string_view(reinterpret_cast<const char*>(data), size));
+  auto parsed =
+      kestrova::util::parse_json(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!parsed || !parsed->is_object()) return 0;
   const kestrova::ipc::Args args(parsed->as_object(), "fuzz");
   for (std::string_view key : {"a", "b", "index", "port"}) {

@@ -8,7 +8,9 @@ namespace kestrova::ipc {
 
 namespace json = boost::json;
 
-const json::value* Args::find(std::string_view key) const { return object_.if_contains(key); }
+const json::value* Args::find(std::string_view key) const {
+  return object_.if_contains(key);
+}
 
 Error Args::invalid(std::string_view key, std::string reason) const {
   return fail("invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + reason);
@@ -20,8 +22,8 @@ Error Args::missing(std::string_view key) const {
 
 Error Args::wrong_type(std::string_view key, const json::value& found,
                        std::string_view expected) const {
-  return invalid(key, "invalid type: " + util::describe_json(found) + ", expected " +
-                          std::string(expected));
+  return invalid(
+      key, "invalid type: " + util::describe_json(found) + ", expected " + std::string(expected));
 }
 
 Result<std::string> Args::text(std::string_view key) const {
@@ -42,16 +44,16 @@ Result<std::uint64_t> Args::unsigned_up_to(std::string_view key, std::uint64_t m
     n = v->get_uint64();
   } else if (v->is_int64()) {
     if (v->get_int64() < 0) {
-      return invalid(key, "invalid value: " + util::describe_json(*v) + ", expected " +
-                              std::string(expected));
+      return invalid(
+          key, "invalid value: " + util::describe_json(*v) + ", expected " + std::string(expected));
     }
     n = static_cast<std::uint64_t>(v->get_int64());
   } else {
     return wrong_type(key, *v, expected);
   }
   if (n > max) {
-    return invalid(key, "invalid value: " + util::describe_json(*v) + ", expected " +
-                            std::string(expected));
+    return invalid(
+        key, "invalid value: " + util::describe_json(*v) + ", expected " + std::string(expected));
   }
   return n;
 }

@@ -79,7 +79,9 @@ bool Dispatcher::dispatch(std::string_view name, json::object args, Reply reply)
   }
   auto owned = std::make_shared<json::object>(std::move(args));
   auto task = [command = entry->async, name = std::string(name),
-               owned]() -> asio::awaitable<Outcome> { co_return co_await command(Args(*owned, name)); };
+               owned]() -> asio::awaitable<Outcome> {
+    co_return co_await command(Args(*owned, name));
+  };
   asio::co_spawn(runtime_, std::move(task),
                  [reply = std::move(reply), name = std::string(name)](std::exception_ptr error,
                                                                       Outcome outcome) {

@@ -20,7 +20,9 @@ std::string temporary_name(const std::filesystem::path& target) {
          std::to_string(counter.fetch_add(1)) + "-" + std::to_string(rng() % 1000000);
 }
 
-Error errno_error() { return fail(os_error_text(errno)); }
+Error errno_error() {
+  return fail(os_error_text(errno));
+}
 
 }  // namespace
 

@@ -130,8 +130,8 @@ Result<json::value> parse_json(std::string_view text) {
     return fail(ec.message() + place(text, used));
   }
   std::size_t end = used;
-  while (end < text.size() && (text[end] == ' ' || text[end] == '\n' || text[end] == '\r' ||
-                               text[end] == '\t')) {
+  while (end < text.size() &&
+         (text[end] == ' ' || text[end] == '\n' || text[end] == '\r' || text[end] == '\t')) {
     ++end;
   }
   if (end != text.size()) return fail("trailing characters" + place(text, end));

@@ -23,6 +23,8 @@ struct Error {
 template <class T = void>
 using Result = boost::system::result<T, Error>;
 
-inline Error fail(std::string text) { return Error(Error::Tag{}, std::move(text)); }
+inline Error fail(std::string text) {
+  return Error(Error::Tag{}, std::move(text));
+}
 
 }  // namespace kestrova

@@ -21,7 +21,9 @@ Runtime::Runtime(unsigned runtime_threads, unsigned blocking_threads)
   }
 }
 
-Runtime::~Runtime() { stop(); }
+Runtime::~Runtime() {
+  stop();
+}
 
 void Runtime::stop() {
   if (stopped_) return;

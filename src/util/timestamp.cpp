@@ -18,10 +18,10 @@ struct CivilDate {
 CivilDate civil_from_days(std::uint64_t days) {
   const std::uint64_t z = days + 719468;  // days since 0000-03-01
   const std::uint64_t era = z / 146097;
-  const std::uint64_t doe = z - era * 146097;                                  // [0, 146096]
+  const std::uint64_t doe = z - era * 146097;                                       // [0, 146096]
   const std::uint64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // [0, 399]
-  const std::uint64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);          // [0, 365]
-  const std::uint64_t mp = (5 * doy + 2) / 153;                               // [0, 11], March = 0
+  const std::uint64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);                // [0, 365]
+  const std::uint64_t mp = (5 * doy + 2) / 153;  // [0, 11], March = 0
   const unsigned day = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
   const unsigned month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
   const std::uint64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);

@@ -114,8 +114,7 @@ TEST_F(DispatcherTest, DecodingTable) {
       {"save_note", R"({"filePath":"/d","slideIndex":1})", false,
        "\"invalid args `text` for command `save_note`: command save_note missing required key "
        "text\""},
-      {"save_note", R"({"filePath":"/d","slideIndex":-1})", false,
-       "\"invalid args `slideIndex`"},
+      {"save_note", R"({"filePath":"/d","slideIndex":-1})", false, "\"invalid args `slideIndex`"},
       {"save_note", R"({"filePath":"/d","slideIndex":0,"text":"hi"})", true, "null"},
       {"fails", R"({})", false, "\"Failed to read file: nope\""},
   };

@@ -64,26 +64,7 @@ Result<fs::path> write_temporary_image(const fs::path& assets, std::string_view 
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && (errno != EEXIST || attempt == 8)) return errno_error(errno);
   }
-  auto abandon = [&](int saved) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    return errno_error(saved);
-  };
-  std::size_t written = 0;
-  while (written < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return abandon(errno);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) return abandon(errno);
-  if (::close(fd) != 0) {
-    const int saved = errno;
-    ::unlink(temporary.c_str());
-    return errno_error(saved);
-  }
+  if (auto written = util::finish_new_file(fd, temporary, data); !written) return written.error();
   return temporary;
 }
 

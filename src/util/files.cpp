@@ -58,14 +58,10 @@ Result<std::string> read_file(const std::filesystem::path& path) {
   return out;
 }
 
-Result<> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  const std::filesystem::path temp = folder / temporary_name(path);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return errno_error();
+Result<> finish_new_file(int fd, const std::filesystem::path& path, std::string_view bytes) {
   auto abandon = [&](int saved) {
     ::close(fd);
-    ::unlink(temp.c_str());
+    ::unlink(path.c_str());
     return fail(os_error_text(saved));
   };
   std::size_t written = 0;
@@ -80,9 +76,18 @@ Result<> write_file_atomic(const std::filesystem::path& path, std::string_view b
   if (::fsync(fd) != 0) return abandon(errno);
   if (::close(fd) != 0) {
     const int saved = errno;
-    ::unlink(temp.c_str());
+    ::unlink(path.c_str());
     return fail(os_error_text(saved));
   }
+  return {};
+}
+
+Result<> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  const std::filesystem::path temp = folder / temporary_name(path);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return errno_error();
+  if (auto written = finish_new_file(fd, temp, bytes); !written) return written;
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     const int saved = errno;
     ::unlink(temp.c_str());

@@ -19,6 +19,10 @@ Result<std::string> read_file(const std::filesystem::path& path);
 // to disk and renamed over the target, so a crash or a full disk never leaves a truncated file.
 Result<> write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
 
+// Writes all of `bytes` to the newly created file open on `fd`, flushes it to disk and closes it.
+// On failure the descriptor is closed and the file at `path` removed.
+Result<> finish_new_file(int fd, const std::filesystem::path& path, std::string_view bytes);
+
 // Creates the folder with all its parents; an existing folder is fine.
 Result<> create_dir_all(const std::filesystem::path& path);
 

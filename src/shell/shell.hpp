@@ -18,7 +18,7 @@ namespace kestrova::shell {
 struct WindowSpec {
   std::string label;
   std::string title;
-  int width = 0;   // inner size, logical pixels
+  int width = 0;  // inner size, logical pixels
   int height = 0;
   std::string url;  // an external address (http://localhost:PORT/...)
 };
@@ -52,7 +52,8 @@ class Shell {
 
   // Native dialogs; no value when the user cancels.
   virtual boost::asio::awaitable<std::optional<std::string>> open_file_dialog(DialogSpec spec) = 0;
-  virtual boost::asio::awaitable<std::optional<std::string>> pick_folder_dialog(DialogSpec spec) = 0;
+  virtual boost::asio::awaitable<std::optional<std::string>> pick_folder_dialog(
+      DialogSpec spec) = 0;
   virtual boost::asio::awaitable<std::optional<std::string>> save_file_dialog(DialogSpec spec) = 0;
 
   // Opens the address with the desktop's default handler, never through a shell.

@@ -75,28 +75,32 @@ Script run_script(WebKitWebView* view, const std::string& body) {
   return state.script;
 }
 
-bool wait_loaded(WebKitWebView* view) {
+bool wait_loaded(WebKitWebView* view, const std::string& uri) {
   struct State {
+    std::string uri;
     bool done = false;
     bool failed = false;
-  } state;
+  } state{uri};
   const gulong changed = g_signal_connect(
-      view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-        if (event == WEBKIT_LOAD_FINISHED) static_cast<State*>(data)->done = true;
+      view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer data) {
+        auto* s = static_cast<State*>(data);
+        const char* at = webkit_web_view_get_uri(v);
+        if (event == WEBKIT_LOAD_FINISHED && at && s->uri == at) s->done = true;
       }),
       &state);
-  const gulong failed = g_signal_connect(
-      view, "load-failed",
-      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) -> gboolean {
-        static_cast<State*>(data)->failed = true;
-        return FALSE;
-      }),
-      &state);
-  const bool loaded = !webkit_web_view_is_loading(view) && webkit_web_view_get_uri(view) != nullptr;
-  if (!loaded) run_until([&] { return state.done; });
+  const gulong failed =
+      g_signal_connect(view, "load-failed",
+                       G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* failing, GError*,
+                                      gpointer data) -> gboolean {
+                         auto* s = static_cast<State*>(data);
+                         if (failing && s->uri == failing) s->done = s->failed = true;
+                         return FALSE;
+                       }),
+                       &state);
+  run_until([&] { return state.done; });
   g_signal_handler_disconnect(view, changed);
   g_signal_handler_disconnect(view, failed);
-  return (loaded || state.done) && !state.failed;
+  return state.done && !state.failed;
 }
 
 Result<> RecordingShell::open_url(std::string_view url) {
@@ -180,7 +184,7 @@ Harness* Harness::get() {
     WebKitWebView* view = h->main_view();
     webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(view),
                                                                 TRUE);
-    EXPECT_TRUE(wait_loaded(view));
+    EXPECT_TRUE(wait_loaded(view, "kestrova://localhost/"));
     return h;
   }();
   return harness;

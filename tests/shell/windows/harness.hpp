@@ -38,8 +38,9 @@ struct Script {
 };
 Script run_script(WebKitWebView* view, const std::string& body);
 
-// Waits until the view has finished loading (or failed); true when it finished.
-bool wait_loaded(WebKitWebView* view);
+// Waits until the view's load of `uri` finishes (true) or fails (false). Call it in the same
+// main-loop turn that started the load, so that no signal is missed.
+bool wait_loaded(WebKitWebView* view, const std::string& uri);
 
 // Stands in for the desktop: records the addresses the opener was asked to open.
 class RecordingShell final : public Shell {

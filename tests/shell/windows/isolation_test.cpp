@@ -107,11 +107,12 @@ TEST_F(IsolationTest, ASecondWindowHasNoBridge) {
 }
 
 TEST_F(IsolationTest, OnlyTheMainWindowIsServedTheApplicationsPages) {
-  WindowSpec spec{"third", "Third", 400, 300, "kestrova://localhost/index.html"};
+  WindowSpec spec{"third", "Third", 400, 300, "about:blank"};
   ASSERT_TRUE(harness_->await(harness_->shell().create_window(spec)));
   WebKitWebView* view = harness_->shell().web_view("third");
   ASSERT_NE(view, nullptr);
-  EXPECT_FALSE(wait_loaded(view));
+  webkit_web_view_load_uri(view, "kestrova://localhost/index.html");
+  EXPECT_FALSE(wait_loaded(view, "kestrova://localhost/index.html"));
   // A window that stays open past its timeout.
   EXPECT_FALSE(harness_->await(harness_->shell().wait_destroyed("third", 50ms)));
 }

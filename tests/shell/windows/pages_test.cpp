@@ -43,8 +43,9 @@ TEST_F(PagesTest, EveryPathWithoutAnAssetIsThePage) {
 
 TEST_F(PagesTest, AReloadOnARouteShowsThePageWithItsBridge) {
   WebKitWebView* view = harness_->main_view();
-  webkit_web_view_load_uri(view, "kestrova://localhost/present?file=%2Ftmp%2Fdeck.html");
-  ASSERT_TRUE(wait_loaded(view));
+  const char* route = "kestrova://localhost/present?file=%2Ftmp%2Fdeck.html";
+  webkit_web_view_load_uri(view, route);
+  ASSERT_TRUE(wait_loaded(view, route));
   const Script s = run_script(view, R"(
     return [location.pathname, location.search, document.body.dataset.page,
             await window.__KESTROVA_BRIDGE__.invoke('plugin:app|version')];)");

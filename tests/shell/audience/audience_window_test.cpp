@@ -90,9 +90,13 @@ TEST_F(AudienceWindowTest, OpensTheWrapperPageWithTheLiveDeckAndNoBridge) {
   EXPECT_STREQ(gtk_window_get_title(window), "Kestrova \xE2\x80\x94 Audience");
   WebKitWebView* view = audience_view();
   ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(wait_loaded(view));
-  EXPECT_EQ(std::string(webkit_web_view_get_uri(view)),
-            "http://localhost:" + std::to_string(port) + "/audience");
+  const std::string address = "http://localhost:" + std::to_string(port) + "/audience";
+  // The window may have finished loading before this turn of the main loop.
+  if (webkit_web_view_is_loading(view) || webkit_web_view_get_uri(view) == nullptr ||
+      address != webkit_web_view_get_uri(view)) {
+    ASSERT_TRUE(wait_loaded(view, address));
+  }
+  EXPECT_EQ(std::string(webkit_web_view_get_uri(view)), address);
   EXPECT_EQ(wait_script(view, "return [innerWidth, innerHeight];", "[1920,1080]"), "[1920,1080]");
 
   // The deck page in the frame: a 1920 x 1080 viewport at scale 1, following the session.

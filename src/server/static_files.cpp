@@ -3,6 +3,7 @@
 #include "server/deck.hpp"
 #include "server/deck_pages.hpp"
 #include "util/files.hpp"
+#include "util/hex.hpp"
 
 namespace kestrova::server {
 
@@ -10,13 +11,6 @@ namespace fs = std::filesystem;
 namespace http = boost::beast::http;
 
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 StaticAnswer error(http::status status, std::string text) {
   return StaticAnswer{status, std::move(text), "text/plain; charset=utf-8"};
@@ -29,8 +23,8 @@ std::optional<std::string> percent_decode(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size()) {
-      const int hi = hex_value(text[i + 1]);
-      const int lo = hex_value(text[i + 2]);
+      const int hi = util::hex_digit_value(text[i + 1]);
+      const int lo = util::hex_digit_value(text[i + 2]);
       if (hi >= 0 && lo >= 0) {
         out.push_back(static_cast<char>(hi * 16 + lo));
         i += 2;

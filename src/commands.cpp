@@ -1,5 +1,6 @@
 #include "commands.hpp"
 
+#include "library/library_commands.hpp"
 #include "server/audience_window.hpp"
 #include "server/server_commands.hpp"
 
@@ -9,6 +10,7 @@ ipc::CommandTable build_command_table(const CommandContext& context) {
   ipc::CommandTable table;
   server::register_audience_commands(table, context);
   server::register_server_commands(table, context);
+  library::register_library_commands(table, context);
   return table;
 }
 

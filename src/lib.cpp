@@ -2,16 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 #include "commands.hpp"
-#include "ipc/dispatcher.hpp"
 #include "server/state.hpp"
 #include "shell/assets/embedded.hpp"
-#include "shell/gtk/application.hpp"
 #include "shell/gtk/context.hpp"
 #include "shell/gtk/plugins.hpp"
-#include "util/runtime.hpp"
 
 namespace kestrova {
 
@@ -24,13 +20,10 @@ Result<> setup(shell::gtk::Application&) {
 
 }  // namespace
 
-void run() {
-  // 1. The one presentation session, shared by every command, the server and its sessions.
-  const std::shared_ptr<server::ServerState> session = server::ServerState::create();
-  util::Runtime runtime;
-
-  // 2. The application over the shell's defaults.
-  shell::gtk::Application app(runtime);
+// 1. The one presentation session, shared by every command, the server and its sessions.
+// 2. The application over the shell's defaults.
+WiredApplication::WiredApplication(util::Runtime& runtime)
+    : session(server::ServerState::create()), app(runtime) {
   // 3. The opener, with its link handling on. (4. The dialog plugin's commands join here.)
   app.plugin(shell::gtk::opener_plugin(app.shell(), {.link_handling = true}));
   // 5. The process plugin.
@@ -39,21 +32,26 @@ void run() {
   app.setup(&setup);
   // 7, 8. The session, handed to the commands once, and the command dispatcher.
   const CommandContext context{session, &app.shell(), &runtime};
-  const ipc::Dispatcher dispatcher(build_command_table(context), runtime.commands(),
-                                   runtime.runtime());
-  app.command_handler(dispatcher);
+  dispatcher = std::make_unique<ipc::Dispatcher>(build_command_table(context), runtime.commands(),
+                                                 runtime.runtime());
+  app.command_handler(*dispatcher);
+}
+
+void run() {
+  util::Runtime runtime;
+  WiredApplication wired(runtime);
 
   // 9, 10. The generated context with the embedded assets, built on a thread of its own.
   shell::gtk::AppContext generated = shell::gtk::build_context_on_own_thread(
       shell::assets::ui_assets(), shell::assets::app_icons());
 
   // 11. The application: GTK, WebKit and the built-in plugins.
-  if (auto built = app.build(std::move(generated)); !built) {
+  if (auto built = wired.app.build(std::move(generated)); !built) {
     std::fprintf(stderr, "error while building the application: %s\n", built.error().text.c_str());
     std::exit(101);
   }
   // 12. The event loop; it never returns.
-  app.run();
+  wired.app.run();
 }
 
 }  // namespace kestrova

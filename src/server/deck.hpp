@@ -6,6 +6,7 @@
 
 #include "server/parser/parser.hpp"
 #include "util/result.hpp"
+#include "util/utf8.hpp"
 
 namespace kestrova::server {
 
@@ -19,8 +20,6 @@ struct LoadedDeck {
 // "This HTML file is not a supported slide format." or "No slides found in presentation.".
 Result<LoadedDeck> load_deck(const std::string& file_path);
 
-// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above
-// U+10FFFF).
-bool is_valid_utf8(std::string_view bytes);
+using util::is_valid_utf8;
 
 }  // namespace kestrova::server

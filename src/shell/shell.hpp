@@ -59,6 +59,9 @@ class Shell {
   // Opens the address with the desktop's default handler, never through a shell.
   virtual Result<> open_url(std::string_view url) = 0;
 
+  // Shows the file in the desktop's file manager. A path that does not exist is no failure.
+  virtual Result<> reveal_in_folder(std::string_view path) = 0;
+
   // Replaces the running process with a fresh start of the executable.
   virtual void restart() = 0;
 };

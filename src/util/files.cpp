@@ -9,6 +9,8 @@
 #include <cstring>
 #include <random>
 
+#include "util/utf8.hpp"
+
 namespace kestrova::util {
 
 namespace {
@@ -33,14 +35,22 @@ std::string os_error_text(int error_number) {
 }
 
 Result<std::string> read_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that opening a FIFO or a device never waits for a writer; only regular files
+  // are read past that point.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno_error();
-  std::string out;
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (::fstat(fd, &info) != 0) {
+    const int saved = errno;
     ::close(fd);
-    return fail(os_error_text(EISDIR));
+    return fail(os_error_text(saved));
   }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    if (S_ISDIR(info.st_mode)) return fail(os_error_text(EISDIR));
+    return fail("Not a regular file");
+  }
+  std::string out;
   if (info.st_size > 0) out.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[65536];
   for (;;) {
@@ -56,6 +66,18 @@ Result<std::string> read_file(const std::filesystem::path& path) {
   }
   ::close(fd);
   return out;
+}
+
+Result<std::string> read_text_file(const std::filesystem::path& path) {
+  auto bytes = read_file(path);
+  if (!bytes) return bytes;
+  if (!is_valid_utf8(*bytes)) return fail("stream did not contain valid UTF-8");
+  return bytes;
+}
+
+bool path_exists(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
 }
 
 Result<> finish_new_file(int fd, const std::filesystem::path& path, std::string_view bytes) {

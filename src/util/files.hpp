@@ -12,8 +12,15 @@ namespace kestrova::util {
 // The system's description of an errno value, with its number.
 std::string os_error_text(int error_number);
 
-// The whole file as bytes.
+// The whole file as bytes. Only a regular file (symbolic links followed) is read: a directory fails
+// with the system's EISDIR text, a FIFO, socket or device at once with "Not a regular file".
 Result<std::string> read_file(const std::filesystem::path& path);
+
+// The same, and the bytes must be valid UTF-8 ("stream did not contain valid UTF-8").
+Result<std::string> read_text_file(const std::filesystem::path& path);
+
+// True when the system can report the path's metadata, following symbolic links.
+bool path_exists(const std::filesystem::path& path);
 
 // Replaces the file's content atomically: a temporary file in the same folder is written, flushed
 // to disk and renamed over the target, so a crash or a full disk never leaves a truncated file.

@@ -152,10 +152,12 @@ describe("the bridge to the backend", () => {
 
 describe("the harness", () => {
   it("answers scripted dialogs in order and refuses bad control lines", async () => {
+    // Asked before any answer is queued: the probe itself shows a dialog.
+    const hasOpenFile = await registered("open_file");
     await app.harness.scriptDialog("open_file", ["/decks/a.html", null]);
     await expect(app.harness.scriptDialog("nope" as "open_file", [])).rejects.toThrow("unknown dialog kind nope");
     expect(await app.harness.request({ type: "what" })).toEqual({ ok: false, value: "harness: unknown request type `what`" });
-    if (await registered("open_file")) {
+    if (hasOpenFile) {
       await app.harness.clearRecords();
       expect(await app.invoke("open_file")).toEqual({ ok: true, value: "/decks/a.html" });
       expect(await app.invoke("open_file")).toEqual({ ok: true, value: null });

@@ -64,6 +64,7 @@ class GtkShell final : public Shell {
   boost::asio::awaitable<std::optional<std::string>> pick_folder_dialog(DialogSpec spec) override;
   boost::asio::awaitable<std::optional<std::string>> save_file_dialog(DialogSpec spec) override;
   Result<> open_url(std::string_view url) override;
+  Result<> reveal_in_folder(std::string_view path) override;  // reveal.cpp
   void restart() override;
 
  private:

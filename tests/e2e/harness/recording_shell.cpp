@@ -97,6 +97,11 @@ Result<> RecordingShell::open_url(std::string_view url) {
   return {};
 }
 
+Result<> RecordingShell::reveal_in_folder(std::string_view path) {
+  record(json::object{{"op", "reveal_in_folder"}, {"path", path}});
+  return {};
+}
+
 void RecordingShell::restart() {
   record(json::object{{"op", "restart"}});
 }

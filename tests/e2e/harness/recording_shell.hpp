@@ -35,6 +35,7 @@ class RecordingShell final : public shell::Shell {
   boost::asio::awaitable<std::optional<std::string>> save_file_dialog(
       shell::DialogSpec spec) override;
   Result<> open_url(std::string_view url) override;
+  Result<> reveal_in_folder(std::string_view path) override;
   void restart() override;
 
   boost::json::array records() const;

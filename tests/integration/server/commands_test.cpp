@@ -1,6 +1,7 @@
 // The presentation commands through a real dispatcher: answers, error texts, argument decoding,
 // and the life cycle of the server (ports, stop, restart, overlapping starts).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -53,6 +54,8 @@ TEST_F(CommandsTest, StartAnswersPortAndSlideCount) {
 TEST_F(CommandsTest, StartFailures) {
   const std::string deck = folder_.add_fixture("three-slides.html");
   fs::create_directories(folder_.path() / "folder.html");
+  const std::string fifo = (folder_.path() / "pipe.html").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const struct {
     std::string path;
     std::string error;
@@ -63,6 +66,8 @@ TEST_F(CommandsTest, StartFailures) {
       {deck + std::string(1, '\0') + "x", "File not found: " + deck + std::string(1, '\0') + "x"},
       {(folder_.path() / "folder.html").string(),
        "Failed to read file: Is a directory (os error 21)"},
+      // Refused at once: opening it must not wait for a writer.
+      {fifo, "Failed to read file: Not a regular file"},
       {folder_.add_fixture("invalid-utf8.html"),
        "Failed to read file: stream did not contain valid UTF-8"},
       {folder_.add_fixture("not-a-deck.html"), "This HTML file is not a supported slide format."},

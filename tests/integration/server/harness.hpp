@@ -44,6 +44,7 @@ class FakeShell final : public shell::Shell {
   boost::asio::awaitable<std::optional<std::string>> pick_folder_dialog(shell::DialogSpec) override;
   boost::asio::awaitable<std::optional<std::string>> save_file_dialog(shell::DialogSpec) override;
   Result<> open_url(std::string_view) override;
+  Result<> reveal_in_folder(std::string_view) override { return {}; }
   void restart() override;
 
   std::vector<std::pair<std::string, std::string>> events() const;  // (name, payload JSON)

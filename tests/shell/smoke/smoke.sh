@@ -35,8 +35,10 @@ done
 geometry=$(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
 [ "$geometry" = "1200x800" ] || { echo "smoke: main window is $geometry, not 1200x800"; exit 1; }
 
-# Screenshots until the page has drawn (its background is the interface's own dark colour rather
-# than the web view's white) and two in a row are alike.
+# Screenshots until the page has drawn and two in a row are alike. A new user's home screen has the
+# first-start guide over it: the frame's --bg-sidebar (24,24,27) under the guide's layer of 60 %
+# black, rather than the web view's white.
+expected="10,10,11"
 mkdir -p "$(dirname "$shot")"
 previous=
 for _ in $(seq 100); do
@@ -44,13 +46,13 @@ for _ in $(seq 100); do
   corner=$(convert "$shot.tmp.png" -format \
     '%[fx:int(255*p{2,2}.r+0.5)],%[fx:int(255*p{2,2}.g+0.5)],%[fx:int(255*p{2,2}.b+0.5)]' info:)
   digest=$(convert "$shot.tmp.png" -format '%#' info:)
-  if [ "$corner" = "18,18,18" ] && [ "$digest" = "$previous" ]; then
+  if [ "$corner" = "$expected" ] && [ "$digest" = "$previous" ]; then
     break
   fi
   previous=$digest
   sleep 0.3
 done
 mv "$shot.tmp.png" "$shot"
-[ "$corner" = "18,18,18" ] || { echo "smoke: the page did not draw (corner $corner)"; exit 1; }
+[ "$corner" = "$expected" ] || { echo "smoke: the page did not draw (corner $corner)"; exit 1; }
 kill -0 "$pid" || { echo "smoke: the application ended"; exit 1; }
 echo "smoke: main window $geometry, screenshot $shot"

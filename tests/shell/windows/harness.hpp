@@ -62,6 +62,7 @@ class RecordingShell final : public Shell {
     co_return std::nullopt;
   }
   Result<> open_url(std::string_view url) override;
+  Result<> reveal_in_folder(std::string_view) override { return {}; }
   void restart() override {}
 
   std::vector<std::string> opened() const;

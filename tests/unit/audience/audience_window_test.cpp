@@ -71,6 +71,7 @@ class FakeShell : public shell::Shell {
     co_return std::nullopt;
   }
   Result<> open_url(std::string_view) override { return {}; }
+  Result<> reveal_in_folder(std::string_view) override { return {}; }
   void restart() override {}
 
  private:

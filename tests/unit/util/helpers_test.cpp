@@ -5,6 +5,7 @@
 #include "util/data_dir.hpp"
 #include "util/path_hash.hpp"
 #include "util/timestamp.hpp"
+#include "util/utf8.hpp"
 
 namespace kestrova::util {
 namespace {
@@ -72,6 +73,29 @@ TEST(FormatTimestamp, AgreesWithCalendarWalk) {
   for (int i = 0; i < 20000; ++i) {
     ASSERT_EQ(format_timestamp(s), walk(s)) << s;
     s += 86400ull * 3 + 7919 + static_cast<std::uint64_t>(i) * 131;
+  }
+}
+
+TEST(Utf8Lossy, ReplacesEachMaximalIllFormedSequence) {
+  const std::string r = "\xEF\xBF\xBD";
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"plain", "plain"},
+      {"caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
+      {"a\xFF"
+       "b",
+       "a" + r + "b"},
+      {"\xE2\x82", r},  // cut short: one replacement for the prefix
+      {"\xE2\x82x", r + "x"},
+      {"\xC0\x80", r + r},                  // overlong: no valid prefix, byte by byte
+      {"\xED\xA0\x80", r + r + r},          // surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf8_lossy(c.in), c.out) << c.in;
+    EXPECT_TRUE(is_valid_utf8(utf8_lossy(c.in)));
+    EXPECT_EQ(is_valid_utf8(c.in), c.in == c.out) << c.in;
   }
 }
 

@@ -5,6 +5,7 @@ import {
   createRouter,
   Outlet,
 } from "@tanstack/react-router";
+import { LibraryScreen } from "../home/LibraryScreen";
 import { PresenterView } from "../present/PresentView";
 
 // Search parameters are plain texts: a deck path such as "123" or "true" must stay text.
@@ -29,17 +30,12 @@ export function validatePresentSearch(search: Record<string, unknown>): PresentS
   return { file: typeof search.file === "string" ? search.file : "" };
 }
 
-// The library screen and the presenter view take these places; until then both show the frame.
-function EmptyScreen() {
-  return <div className="h-full w-full bg-(--bg-main)" />;
-}
-
 export const rootRoute = createRootRoute({ component: Outlet });
 
 export const indexRoute = createRoute({
   getParentRoute: () => rootRoute,
   path: "/",
-  component: EmptyScreen,
+  component: LibraryScreen,
 });
 
 export const presentRoute = createRoute({

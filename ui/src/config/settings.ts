@@ -2,6 +2,7 @@
 import {
   app_scheme,
   default_port,
+  links,
   product_name,
   skill_repository,
   updater,
@@ -19,3 +20,12 @@ export const SKILL_REPOSITORY = {
   owner: skill_repository.owner,
   name: skill_repository.name,
 } as const;
+
+// The skill's public repository, as its web page.
+export const SKILL_REPO_URL = `https://${SKILL_REPOSITORY.webHost}/${SKILL_REPOSITORY.owner}/${SKILL_REPOSITORY.name}`;
+
+// The product's web site: its home page, its documentation page and the name shown for it.
+export const WEBSITE_URL: string = links.website.replace(/\/+$/, "");
+export const DOCS_URL = `${WEBSITE_URL}/docs/`;
+export const WEBSITE_DOMAIN: string = new URL(WEBSITE_URL).host;
+export const SUPPORT_EMAIL: string = links.support_email;

@@ -1,0 +1,130 @@
+#include "library/recent.hpp"
+
+#include <chrono>
+
+#include "library/format_cache.hpp"
+#include "library/stored_json.hpp"
+#include "util/data_dir.hpp"
+#include "util/files.hpp"
+#include "util/timestamp.hpp"
+
+namespace kestrova::library {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kFileName = "recent.json";
+
+Result<fs::path> recent_list_file() {
+  auto folder = util::data_dir();
+  if (!folder) return folder.error();
+  return *folder / kFileName;
+}
+
+// The list's text, or nothing when there is no list yet.
+Result<std::optional<std::string>> read_list_text(const fs::path& file) {
+  auto text = read_stored_text(file);
+  if (!text) return fail("Failed to read recent files: " + text.error().text);
+  return text;
+}
+
+Result<> write_list(const fs::path& file, const std::vector<RecentFile>& list) {
+  if (auto written = write_stored_json(file, recent_files_json(list)); !written) {
+    return fail("Failed to write recent files: " + written.error().text);
+  }
+  return {};
+}
+
+void remove_path(std::vector<RecentFile>& list, const std::string& path) {
+  std::erase_if(list, [&](const RecentFile& entry) { return entry.path == path; });
+}
+
+Result<std::uint64_t> clock_seconds() {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count();
+  if (since_epoch.count() < 0) {
+    return fail("Failed to get current time: the system clock is set before 1970-01-01");
+  }
+  return static_cast<std::uint64_t>(seconds);
+}
+
+}  // namespace
+
+void put_recent_first(std::vector<RecentFile>& list, RecentFile entry) {
+  remove_path(list, entry.path);
+  list.insert(list.begin(), std::move(entry));
+  if (list.size() > kMaxRecentFiles) list.resize(kMaxRecentFiles);
+}
+
+Result<std::vector<RecentFile>> get_recent_files() {
+  auto file = recent_list_file();
+  if (!file) return file.error();
+  auto text = read_list_text(*file);
+  if (!text) return text.error();
+  if (!*text) return std::vector<RecentFile>{};
+  auto list = read_recent_files(**text);
+  if (!list) return fail("Failed to parse recent files: " + list.error().text);
+
+  FormatCache cache = load_format_cache();
+  bool changed = false;
+  for (RecentFile& entry : *list) {
+    std::string format = detect_format_cached(entry.path, cache);
+    if (entry.format != format) {
+      entry.format = std::move(format);
+      changed = true;
+    }
+  }
+  if (changed) save_format_cache(cache);
+  return list;
+}
+
+Result<> add_recent_file(const std::string& path, std::uint64_t slide_count) {
+  auto folder = util::data_dir();
+  if (!folder) return folder.error();
+  if (auto made = util::create_dir_all(*folder); !made) {
+    return fail("Failed to create config directory: " + made.error().text);
+  }
+  const fs::path file = *folder / kFileName;
+  auto text = read_list_text(file);
+  if (!text) return text.error();
+  std::vector<RecentFile> list;
+  if (*text) {
+    // A damaged list is replaced rather than blocking every later add.
+    if (auto stored = read_recent_files(**text)) list = std::move(*stored);
+  }
+  auto now = clock_seconds();
+  if (!now) return now.error();
+  put_recent_first(list, RecentFile{path, recent_file_name(path), util::format_timestamp(*now),
+                                    slide_count, std::nullopt});
+  return write_list(file, list);
+}
+
+Result<> remove_recent_file(const std::string& path) {
+  auto file = recent_list_file();
+  if (!file) return file.error();
+  auto text = read_list_text(*file);
+  if (!text) return text.error();
+  if (!*text) return {};
+  std::vector<RecentFile> list;
+  if (auto stored = read_recent_files(**text)) list = std::move(*stored);
+  remove_path(list, path);
+  // Written even when nothing matched, so that a damaged list becomes "[]".
+  return write_list(*file, list);
+}
+
+Result<std::size_t> remove_recent_files_if(const std::function<bool(const RecentFile&)>& drop) {
+  auto file = recent_list_file();
+  if (!file) return file.error();
+  auto text = read_list_text(*file);
+  if (!text) return text.error();
+  if (!*text) return std::size_t{0};
+  auto list = read_recent_files(**text);
+  if (!list) return fail("Failed to parse recent files: " + list.error().text);
+  const std::size_t dropped = std::erase_if(*list, drop);
+  if (dropped == 0) return dropped;
+  if (auto written = write_list(*file, *list); !written) return written.error();
+  return dropped;
+}
+
+}  // namespace kestrova::library

@@ -1,0 +1,211 @@
+#include "library/watched_folders.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include <boost/json/array.hpp>
+
+#include "library/path_text.hpp"
+#include "library/recent.hpp"
+#include "library/sample_folders.hpp"
+#include "library/stored_json.hpp"
+#include "util/data_dir.hpp"
+#include "util/files.hpp"
+#include "util/json.hpp"
+
+namespace kestrova::library {
+
+namespace fs = std::filesystem;
+namespace json = boost::json;
+
+namespace {
+
+constexpr const char* kFileName = "folders.json";
+
+bool is_directory(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return false;
+  struct stat info {};
+  return ::stat(std::string(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool is_unicode_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+// The code point of the well-formed sequence text[at, at + length), or nothing.
+std::optional<char32_t> decode(std::string_view text, std::size_t at, std::size_t length) {
+  if (length == 0 || at + length > text.size()) return std::nullopt;
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (length == 1) return lead < 0x80 ? std::optional<char32_t>(lead) : std::nullopt;
+  const unsigned char masks[] = {0, 0, 0x1F, 0x0F, 0x07};
+  char32_t c = lead & masks[length];
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[at + i]);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (next & 0x3F);
+  }
+  return c;
+}
+
+std::size_t sequence_length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if ((lead & 0xF8) == 0xF0) return 4;
+  return 0;
+}
+
+std::string_view trim_unicode_space(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t n = sequence_length(static_cast<unsigned char>(text.front()));
+    const auto c = decode(text, 0, n);
+    if (!c || !is_unicode_space(*c)) break;
+    text.remove_prefix(n);
+  }
+  while (!text.empty()) {
+    std::size_t start = text.size() - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    const std::size_t n = text.size() - start;
+    if (sequence_length(static_cast<unsigned char>(text[start])) != n) break;
+    const auto c = decode(text, start, n);
+    if (!c || !is_unicode_space(*c)) break;
+    text.remove_suffix(n);
+  }
+  return text;
+}
+
+Result<> write_folder_list(const fs::path& file, const std::vector<std::string>& folders) {
+  json::array array;
+  for (const std::string& folder : folders) array.emplace_back(folder);
+  if (auto written = write_stored_json(file, array); !written) {
+    return fail("Failed to write folders file: " + written.error().text);
+  }
+  return {};
+}
+
+// The first sample folder that is a directory with a canonical path, as text.
+std::optional<std::string> find_sample_folder() {
+  for (const fs::path& candidate : sample_folder_candidates()) {
+    if (candidate.empty() || !is_directory(candidate.native())) continue;
+    std::error_code ec;
+    const fs::path canonical = fs::canonical(candidate, ec);
+    if (ec) continue;
+    return path_text(canonical);
+  }
+  return std::nullopt;
+}
+
+void seed_folder_list() {
+  const std::optional<std::string> sample = find_sample_folder();
+  if (!sample) return;
+  auto folder = util::data_dir();
+  if (!folder) return;
+  (void)util::create_dir_all(*folder);
+  (void)write_folder_list(*folder / kFileName, {*sample});
+}
+
+std::vector<std::string> watched_folders_or_none() {
+  auto folders = get_watched_folders();
+  return folders ? std::move(*folders) : std::vector<std::string>{};
+}
+
+}  // namespace
+
+std::string normalize_watched_folder(std::string_view text, const std::optional<fs::path>& home) {
+  std::string out(trim_unicode_space(text));
+  std::replace(out.begin(), out.end(), '\\', '/');
+  if (out.starts_with("file://")) out.erase(0, 7);
+  if (out.size() >= 2 && out.ends_with('/') && !out.ends_with(":/")) out.pop_back();
+  if (home && (out == "~" || out.starts_with("~/"))) {
+    // Path joining: an empty rest leaves a trailing "/", a rest that begins with "/" replaces
+    // the home directory.
+    out = path_text(*home / fs::path(out.size() > 2 ? out.substr(2) : std::string()));
+  }
+  return out;
+}
+
+std::string recent_prefix_of(std::string_view folder) {
+  if (folder.ends_with('/') || folder.ends_with('\\')) return std::string(folder);
+  std::string prefix(folder);
+  std::replace(prefix.begin(), prefix.end(), '\\', '/');
+  prefix += '/';
+  return prefix;
+}
+
+bool lies_under(std::string_view recent_path, std::string_view prefix) {
+  if (recent_path.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const char c = recent_path[i] == '\\' ? '/' : recent_path[i];
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+Result<std::vector<std::string>> read_folder_list(std::string_view text) {
+  auto document = util::parse_json(text);
+  if (!document) return document.error();
+  if (!document->is_array()) {
+    return fail("invalid type: " + util::describe_json(*document) + ", expected a sequence");
+  }
+  std::vector<std::string> folders;
+  for (const json::value& item : document->get_array()) {
+    if (!item.is_string()) {
+      return fail("invalid type: " + util::describe_json(item) + ", expected a string");
+    }
+    folders.emplace_back(item.get_string());
+  }
+  return folders;
+}
+
+Result<std::vector<std::string>> get_watched_folders() {
+  auto folder = util::data_dir();
+  if (!folder) return folder.error();
+  const fs::path file = *folder / kFileName;
+  if (!util::path_exists(file)) seed_folder_list();
+  auto text = read_stored_text(file);
+  if (!text) return fail("Failed to read folders file: " + text.error().text);
+  if (!*text) return std::vector<std::string>{};
+  auto folders = read_folder_list(**text);
+  if (!folders) return fail("Failed to parse folders file: " + folders.error().text);
+  return folders;
+}
+
+Result<> add_watched_folder(const std::string& folder) {
+  auto home = util::home_dir();
+  const std::string normalized =
+      normalize_watched_folder(folder, home ? std::optional<fs::path>(*home) : std::nullopt);
+  if (!is_directory(normalized)) return fail("'" + folder + "' is not a valid directory");
+  auto data = util::data_dir();
+  if (!data) return data.error();
+  if (auto made = util::create_dir_all(*data); !made) {
+    return fail("Failed to create config directory: " + made.error().text);
+  }
+  // A damaged list counts as empty and is replaced by the write below.
+  std::vector<std::string> folders = watched_folders_or_none();
+  if (std::find(folders.begin(), folders.end(), normalized) == folders.end()) {
+    folders.push_back(normalized);
+  }
+  return write_folder_list(*data / kFileName, folders);
+}
+
+Result<> remove_watched_folder(const std::string& folder) {
+  auto data = util::data_dir();
+  if (!data) return data.error();
+  std::vector<std::string> folders = watched_folders_or_none();
+  std::erase(folders, folder);
+  if (auto made = util::create_dir_all(*data); !made) {
+    return fail("Failed to create config directory: " + made.error().text);
+  }
+  if (auto written = write_folder_list(*data / kFileName, folders); !written) return written;
+
+  // Best effort: the folder is already gone from the list whatever happens here.
+  const std::string prefix = recent_prefix_of(folder);
+  (void)remove_recent_files_if(
+      [&](const RecentFile& entry) { return lies_under(entry.path, prefix); });
+  return {};
+}
+
+}  // namespace kestrova::library

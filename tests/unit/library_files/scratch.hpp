@@ -1,0 +1,40 @@
+#pragma once
+// A fresh folder per test, with HOME and TMPDIR pointed into it (and restored afterwards), and the
+// small decks the tests write there.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kestrova::library::testing {
+
+inline constexpr const char* kTwoSlideDeck =
+    "<html><head><meta name=\"generator\" content=\"kestrova\"></head><body>"
+    "<div class=\"slide\">One</div><div class=\"slide\">Two</div></body></html>";
+inline constexpr const char* kSectionDeck =
+    "<html><body><section class=\"slide\">A</section><section class='slide x'>B</section>"
+    "<section class=\"slide\">C</section></body></html>";
+inline constexpr const char* kNotADeck = "<html><body><p>Just a page</p></body></html>";
+// Recognised by its generator mark, but without a slide element.
+inline constexpr const char* kNoSlidesDeck =
+    "<html><head><meta name=\"generator\" content=\"kestrova\"></head><body><p>x</p></body></html>";
+
+class Scratch {
+ public:
+  Scratch();
+  ~Scratch();
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path home() const { return path_ / "home"; }
+  std::filesystem::path temp() const { return path_ / "tmp"; }
+  // Writes the bytes to path()/relative, creating its folders; answers the full path.
+  std::string write(const std::filesystem::path& relative, const std::string& bytes) const;
+
+ private:
+  std::filesystem::path path_;
+  std::optional<std::string> old_home_;
+  std::optional<std::string> old_tmpdir_;
+};
+
+}  // namespace kestrova::library::testing

@@ -1,0 +1,65 @@
+#pragma once
+// A private home folder per test (HOME points into a fresh temporary folder, so the data folder
+// .kestrova is the test's own), a working folder to run in, and small file helpers.
+#include <gtest/gtest.h>
+
+#include <boost/json/object.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ipc/dispatcher.hpp"
+
+namespace kestrova::library::testing {
+
+// Deck texts of the three formats.
+inline constexpr const char* kKestrovaDeck =
+    "<html><body><div class=\"slide\"><h1>One</h1></div></body></html>";
+inline constexpr const char* kTessarineDeck =
+    "<html><body><section class=\"slide\"><h1>One</h1></section></body></html>";
+inline constexpr const char* kUnknownDeck = "<html><body><p>No slides here</p></body></html>";
+
+class LibraryTest : public ::testing::Test {
+ protected:
+  LibraryTest();
+  ~LibraryTest() override;
+
+  // Folders: root() holds home() and work(); the process runs in work() during the test.
+  const std::filesystem::path& root() const { return root_; }
+  const std::filesystem::path& home() const { return home_; }
+  const std::filesystem::path& work() const { return work_; }
+  std::filesystem::path data() const { return home_ / ".kestrova"; }
+
+  // Writes a file (parents created) and returns its path as text. read() gives nothing for
+  // anything but a regular file.
+  std::string write(const std::filesystem::path& path, const std::string& bytes) const;
+  std::string write_data(const std::string& name, const std::string& bytes) const;
+  std::optional<std::string> read(const std::filesystem::path& path) const;
+  std::optional<std::string> read_data(const std::string& name) const;
+  std::string make_dir(const std::filesystem::path& path) const;
+
+  // Sets the modification time (seconds and nanoseconds), keeping the access time.
+  static void set_mtime(const std::filesystem::path& path, std::int64_t seconds, long nanos = 0);
+  static std::int64_t mtime_of(const std::filesystem::path& path);
+
+  // Runs `body` in a forked child whose files may not grow past `bytes` (SIGXFSZ ignored, so a
+  // write past it fails with EFBIG) and returns what it returned.
+  static std::string in_child_with_file_limit(std::size_t bytes,
+                                              const std::function<std::string()>& body);
+  std::vector<std::string> data_file_names() const;  // sorted
+
+  // Runs a registered command with these arguments; the answer's JSON text and whether it
+  // resolved.
+  ipc::Answer call(const std::string& command, const boost::json::object& args = {}) const;
+
+ private:
+  std::filesystem::path root_, home_, work_, previous_cwd_;
+  std::optional<std::string> previous_home_;
+  ipc::CommandTable table_;
+};
+
+}  // namespace kestrova::library::testing

@@ -1,0 +1,126 @@
+import { useCallback, useEffect, useState, type FormEvent } from "react";
+import { Button } from "../controls/Button";
+import { Input } from "../controls/Input";
+import { invoke } from "../shell/invoke";
+import { toDisplayPath } from "./paths";
+
+export interface WatchedFoldersCardProps {
+  onFoldersChanged?: () => void;
+}
+
+// The watched folders, with the folder dialog and a typed path to add one.
+export function WatchedFoldersCard({ onFoldersChanged }: WatchedFoldersCardProps) {
+  const [watchedFolders, setWatchedFolders] = useState<string[]>([]);
+  const [folderInput, setFolderInput] = useState("");
+
+  const loadWatchedFolders = useCallback(async () => {
+    try {
+      setWatchedFolders(await invoke<string[]>("get_watched_folders"));
+    } catch (error) {
+      console.error("Failed to load folders:", error);
+    }
+  }, []);
+
+  useEffect(() => {
+    void loadWatchedFolders();
+  }, [loadWatchedFolders]);
+
+  const changed = async () => {
+    await loadWatchedFolders();
+    onFoldersChanged?.();
+  };
+
+  const addFolderByDialog = async () => {
+    try {
+      const folder = await invoke<string | null>("pick_folder");
+      if (typeof folder !== "string") return;
+      await invoke("add_watched_folder", { folder });
+    } catch (error) {
+      console.error("Failed to add folder:", error);
+      return;
+    }
+    await changed();
+  };
+
+  const addTypedFolder = async (event: FormEvent) => {
+    event.preventDefault();
+    const folder = folderInput.trim();
+    if (folder === "") return;
+    try {
+      await invoke("add_watched_folder", { folder });
+    } catch (error) {
+      console.error("Failed to add folder:", error);
+      return;
+    }
+    setFolderInput("");
+    await changed();
+  };
+
+  const removeWatchedFolder = async (folder: string) => {
+    try {
+      await invoke("remove_watched_folder", { folder });
+    } catch (error) {
+      console.error("Failed to remove folder:", error);
+      return;
+    }
+    await changed();
+  };
+
+  return (
+    <div data-slot="watched-folders-card" className="card-panel px-5 py-4">
+      <div className="mb-2 flex items-center justify-between">
+        <h3 className="text-xs font-semibold tracking-widest text-(--text-muted) uppercase">Monitor Folders</h3>
+        <Button
+          variant="ghost"
+          size="sm"
+          onClick={() => void addFolderByDialog()}
+          className="text-(--brand) hover:text-(--brand-hover)"
+        >
+          <span aria-hidden="true" className="material-icons text-[16px]">
+            create_new_folder
+          </span>
+          Add Folder
+        </Button>
+      </div>
+      <p className="mb-3 text-xs text-(--text-muted)">
+        HTML presentations in these folders will appear in the Presenter view.
+      </p>
+      <form onSubmit={(event) => void addTypedFolder(event)} className="mb-3 flex items-center gap-2">
+        <Input
+          type="text"
+          value={folderInput}
+          onChange={(event) => setFolderInput(event.target.value)}
+          placeholder="Enter folder path, e.g. ~/presentations"
+          className="font-mono"
+        />
+        <Button type="submit" variant="ghost" size="sm" disabled={folderInput.trim() === ""}>
+          Add
+        </Button>
+      </form>
+      {watchedFolders.length === 0 ? (
+        <p className="text-[13px] text-(--text-muted)">No folders added yet.</p>
+      ) : (
+        <ul className="flex flex-col">
+          {watchedFolders.map((folder, index) => (
+            <li key={`${index}|${folder}`} className="flex items-center justify-between gap-3 py-1.5">
+              <span className="truncate font-mono text-[13px] text-(--text-secondary)">
+                {toDisplayPath(folder)}
+              </span>
+              <button
+                type="button"
+                title="Remove folder"
+                aria-label="Remove folder"
+                onClick={() => void removeWatchedFolder(folder)}
+                className="flex size-6 shrink-0 items-center justify-center rounded-md text-(--text-muted) transition-colors hover:bg-(--bg-active) hover:text-(--text-primary)"
+              >
+                <span aria-hidden="true" className="material-icons text-[16px]">
+                  close
+                </span>
+              </button>
+            </li>
+          ))}
+        </ul>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,3 @@
+export { LibraryScreen } from "./LibraryScreen";
+export { WatchedFoldersCard } from "./WatchedFoldersCard";
+export { RecentFileList } from "./RecentFileList";

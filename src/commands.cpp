@@ -1,6 +1,8 @@
 #include "commands.hpp"
 
+#include "installer/installer_commands.hpp"
 #include "library/library_commands.hpp"
+#include "notes/notes_commands.hpp"
 #include "server/audience_window.hpp"
 #include "server/server_commands.hpp"
 
@@ -11,6 +13,8 @@ ipc::CommandTable build_command_table(const CommandContext& context) {
   server::register_audience_commands(table, context);
   server::register_server_commands(table, context);
   library::register_library_commands(table, context);
+  notes::register_notes_commands(table, context);
+  installer::register_installer_commands(table, context);
   return table;
 }
 

@@ -3,9 +3,9 @@
 #include <chrono>
 
 #include "library/format_cache.hpp"
-#include "library/stored_json.hpp"
 #include "util/data_dir.hpp"
 #include "util/files.hpp"
+#include "util/stored_json.hpp"
 #include "util/timestamp.hpp"
 
 namespace kestrova::library {
@@ -24,13 +24,13 @@ Result<fs::path> recent_list_file() {
 
 // The list's text, or nothing when there is no list yet.
 Result<std::optional<std::string>> read_list_text(const fs::path& file) {
-  auto text = read_stored_text(file);
+  auto text = util::read_stored_text(file);
   if (!text) return fail("Failed to read recent files: " + text.error().text);
   return text;
 }
 
 Result<> write_list(const fs::path& file, const std::vector<RecentFile>& list) {
-  if (auto written = write_stored_json(file, recent_files_json(list)); !written) {
+  if (auto written = util::write_stored_json(file, recent_files_json(list)); !written) {
     return fail("Failed to write recent files: " + written.error().text);
   }
   return {};

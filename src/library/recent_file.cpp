@@ -8,13 +8,8 @@ namespace json = boost::json;
 
 namespace {
 
-Error invalid_type(const json::value& found, std::string_view expected) {
-  return fail("invalid type: " + util::describe_json(found) + ", expected " +
-              std::string(expected));
-}
-
 Result<std::string> string_field(const json::value& value) {
-  if (!value.is_string()) return invalid_type(value, "a string");
+  if (!value.is_string()) return util::invalid_json_type(value, "a string");
   return std::string(value.get_string());
 }
 
@@ -26,7 +21,7 @@ Result<std::uint64_t> count_field(const json::value& value) {
     }
     return static_cast<std::uint64_t>(value.get_int64());
   }
-  return invalid_type(value, "u64");
+  return util::invalid_json_type(value, "u64");
 }
 
 }  // namespace
@@ -53,7 +48,7 @@ json::array recent_files_json(const std::vector<RecentFile>& files) {
 }
 
 Result<RecentFile> read_recent_file(const json::value& value) {
-  if (!value.is_object()) return invalid_type(value, "struct RecentFile");
+  if (!value.is_object()) return util::invalid_json_type(value, "struct RecentFile");
   // The strict reader has already refused repeated keys, so each field is seen at most once.
   const json::object& object = value.get_object();
   RecentFile file;
@@ -95,7 +90,7 @@ Result<RecentFile> read_recent_file(const json::value& value) {
 Result<std::vector<RecentFile>> read_recent_files(std::string_view text) {
   auto document = util::parse_json(text);
   if (!document) return document.error();
-  if (!document->is_array()) return invalid_type(*document, "a sequence");
+  if (!document->is_array()) return util::invalid_json_type(*document, "a sequence");
   std::vector<RecentFile> files;
   files.reserve(document->get_array().size());
   for (const json::value& item : document->get_array()) {

@@ -9,10 +9,10 @@
 #include "library/path_text.hpp"
 #include "library/recent.hpp"
 #include "library/sample_folders.hpp"
-#include "library/stored_json.hpp"
 #include "util/data_dir.hpp"
 #include "util/files.hpp"
 #include "util/json.hpp"
+#include "util/stored_json.hpp"
 
 namespace kestrova::library {
 
@@ -80,7 +80,7 @@ std::string_view trim_unicode_space(std::string_view text) {
 Result<> write_folder_list(const fs::path& file, const std::vector<std::string>& folders) {
   json::array array;
   for (const std::string& folder : folders) array.emplace_back(folder);
-  if (auto written = write_stored_json(file, array); !written) {
+  if (auto written = util::write_stored_json(file, array); !written) {
     return fail("Failed to write folders file: " + written.error().text);
   }
   return {};
@@ -148,12 +148,12 @@ Result<std::vector<std::string>> read_folder_list(std::string_view text) {
   auto document = util::parse_json(text);
   if (!document) return document.error();
   if (!document->is_array()) {
-    return fail("invalid type: " + util::describe_json(*document) + ", expected a sequence");
+    return util::invalid_json_type(*document, "a sequence");
   }
   std::vector<std::string> folders;
   for (const json::value& item : document->get_array()) {
     if (!item.is_string()) {
-      return fail("invalid type: " + util::describe_json(item) + ", expected a string");
+      return util::invalid_json_type(item, "a string");
     }
     folders.emplace_back(item.get_string());
   }
@@ -165,7 +165,7 @@ Result<std::vector<std::string>> get_watched_folders() {
   if (!folder) return folder.error();
   const fs::path file = *folder / kFileName;
   if (!util::path_exists(file)) seed_folder_list();
-  auto text = read_stored_text(file);
+  auto text = util::read_stored_text(file);
   if (!text) return fail("Failed to read folders file: " + text.error().text);
   if (!*text) return std::vector<std::string>{};
   auto folders = read_folder_list(**text);

@@ -26,4 +26,7 @@ std::string format_double(double value);
 // "floating point `1.5`", "boolean `true`", "null", "map", "sequence").
 std::string describe_json(const boost::json::value& value);
 
+// The reading error for a value of the wrong type: "invalid type: string \"x\", expected a map".
+Error invalid_json_type(const boost::json::value& found, std::string_view expected);
+
 }  // namespace kestrova::util

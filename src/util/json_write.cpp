@@ -118,4 +118,8 @@ std::string describe_json(const json::value& value) {
   return "value";
 }
 
+Error invalid_json_type(const json::value& found, std::string_view expected) {
+  return fail("invalid type: " + describe_json(found) + ", expected " + std::string(expected));
+}
+
 }  // namespace kestrova::util

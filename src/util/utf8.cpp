@@ -1,6 +1,8 @@
 #include "util/utf8.hpp"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace kestrova::util {
 
@@ -47,6 +49,14 @@ bool is_valid_utf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* end = p + bytes.size();
   while (p < end) {
+    // Decks are mostly ASCII: eight bytes at a time while no high bit is set.
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      if ((word & 0x8080808080808080ULL) != 0) break;
+      p += 8;
+    }
+    if (p == end) break;
     std::size_t bad = 1;
     const std::size_t n = sequence_at(p, end, bad);
     if (n == 0) return false;

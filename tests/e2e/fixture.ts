@@ -80,12 +80,14 @@ export class Harness {
     readonly home: string,
   ) {}
 
-  static async start(options: { home?: string } = {}): Promise<Harness> {
+  // `env` adds to (or overrides) the test process's environment for this harness only.
+  static async start(options: { home?: string; env?: Record<string, string> } = {}): Promise<Harness> {
     if (!existsSync(HARNESS_PATH)) {
       throw new Error(`e2e: no harness at ${HARNESS_PATH}: build the default preset or set KESTROVA_HARNESS`);
     }
     const home = options.home ?? (await freshFolder("home"));
-    const child = spawn(HARNESS_PATH, [], { env: { ...process.env, HOME: home }, stdio: ["pipe", "pipe", "pipe"] });
+    const env = { ...process.env, ...options.env, HOME: home };
+    const child = spawn(HARNESS_PATH, [], { env, stdio: ["pipe", "pipe", "pipe"] });
     const harness = new Harness(child, home);
     child.stderr.on("data", (chunk: Buffer) => process.stderr.write(`[harness] ${chunk}`));
     const ready = new Promise<void>((resolveReady, rejectReady) => {
@@ -274,7 +276,9 @@ export interface App {
   close(): Promise<void>;
 }
 
-export async function launchApp(options: { route?: string; home?: string } = {}): Promise<App> {
+export async function launchApp(
+  options: { route?: string; home?: string; env?: Record<string, string> } = {},
+): Promise<App> {
   const cleanups: (() => Promise<unknown>)[] = [];
   const cleanup = async () => {
     for (const step of cleanups.splice(0).reverse()) await step().catch(() => {});
@@ -284,7 +288,7 @@ export async function launchApp(options: { route?: string; home?: string } = {})
     cleanups.push(() => server.close());
     const home = options.home ?? (await freshFolder("home"));
     if (options.home === undefined) cleanups.push(() => rm(home, { recursive: true, force: true }));
-    const harness = await Harness.start({ home });
+    const harness = await Harness.start({ home, env: options.env });
     cleanups.push(() => harness.close());
     const profile = await freshFolder("profile");
     cleanups.push(() => rm(profile, { recursive: true, force: true }));

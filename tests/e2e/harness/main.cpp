@@ -14,6 +14,7 @@
 //      {"type":"event","event":NAME,"payload":JSON}              each event the backend emits
 // End of input ends the harness.
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <iostream>
 #include <optional>
@@ -41,9 +42,7 @@ class Harness {
       : shell_([this](const std::string& event, const json::value& payload) {
           out_.write(json::object{{"type", "event"}, {"event", event}, {"payload", payload}});
         }),
-        dispatcher_(
-            build_command_table(CommandContext{server::ServerState::create(), &shell_, &runtime_}),
-            runtime_.commands(), runtime_.runtime()) {}
+        dispatcher_(build_command_table(context()), runtime_.commands(), runtime_.runtime()) {}
 
   ~Harness() { runtime_.stop(); }
 
@@ -58,6 +57,16 @@ class Harness {
   }
 
  private:
+  // The real context over the recording shell. KESTROVA_SKILL_MANIFEST_URL points the agent skill's
+  // manifest at a test server (only the harness reads it; the application never does).
+  CommandContext context() {
+    CommandContext c{server::ServerState::create(), &shell_, &runtime_};
+    if (const char* url = std::getenv("KESTROVA_SKILL_MANIFEST_URL");
+        url != nullptr && *url != '\0')
+      c.skill_manifest_url = url;
+    return c;
+  }
+
   void answer(const json::value& id, bool ok, json::value value) {
     out_.write(json::object{{"type", "answer"}, {"id", id}, {"ok", ok}, {"value", value}});
   }

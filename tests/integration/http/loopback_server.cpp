@@ -188,4 +188,15 @@ LoopbackServer::Tls self_signed_tls() {
   };
 }
 
+void Routes::set(const std::string& target, Reply reply) {
+  std::lock_guard lock(mutex_);
+  replies_[target] = std::move(reply);
+}
+
+Reply Routes::operator()(const SeenRequest& request) const {
+  std::lock_guard lock(mutex_);
+  auto it = replies_.find(request.target);
+  return it != replies_.end() ? it->second : fallback_;
+}
+
 }  // namespace kestrova::test

@@ -4,7 +4,9 @@
 // for a proxy (requests then carry absolute targets, or the method CONNECT).
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -56,6 +58,20 @@ class LoopbackServer {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+};
+
+// Replies chosen by the request target, set while the server runs; other targets get the fallback.
+// Hand it to the server as its handler: LoopbackServer server([&](auto& r) { return routes(r); }).
+class Routes {
+ public:
+  explicit Routes(Reply fallback) : fallback_(std::move(fallback)) {}
+  void set(const std::string& target, Reply reply);
+  Reply operator()(const SeenRequest& request) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, Reply> replies_;
+  Reply fallback_;
 };
 
 // A self-signed certificate for 127.0.0.1 with its key, both PEM.

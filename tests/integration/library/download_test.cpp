@@ -6,8 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <mutex>
 
 #include "library/download.hpp"
 #include "loopback_server.hpp"
@@ -47,30 +45,19 @@ std::string read(const fs::path& path) {
 class DownloadTest : public ::testing::Test {
  protected:
   DownloadTest()
-      : server_([this](const SeenRequest& r) { return reply_for(r.target); }),
+      : server_([this](const SeenRequest& r) { return routes_(r); }),
         client_(http::ClientSettings{}) {}
 
-  void serve(const std::string& target, Reply reply) {
-    std::lock_guard lock(mutex_);
-    routes_[target] = std::move(reply);
-  }
+  void serve(const std::string& target, Reply reply) { routes_.set(target, std::move(reply)); }
   Result<std::string> download(const std::string& url) {
     return download_presentation(client_, url);
   }
   fs::path folder() const { return scratch_.temp() / ("kestrova-" + std::to_string(::getuid())); }
 
   testing::Scratch scratch_;
+  test::Routes routes_{Reply{404, {}, "no such page"}};
   LoopbackServer server_;
   http::Client client_;
-
- private:
-  Reply reply_for(const std::string& target) {
-    std::lock_guard lock(mutex_);
-    auto it = routes_.find(target);
-    return it != routes_.end() ? it->second : Reply{404, {}, "no such page"};
-  }
-  std::mutex mutex_;
-  std::map<std::string, Reply> routes_;
 };
 
 TEST_F(DownloadTest, SavesTheDeckInThePrivateFolder) {

@@ -31,6 +31,7 @@ TEST(Settings, TheHeaderMatchesTheJson) {
   EXPECT_EQ(updater_endpoint, s.at("updater").at("endpoint").as_string());
   EXPECT_EQ(updater_pubkey, s.at("updater").at("pubkey").as_string());
   EXPECT_EQ(skill_owner, s.at("skill_repository").at("owner").as_string());
+  EXPECT_EQ(skill_branch, s.at("skill_repository").at("branch").as_string());
   EXPECT_EQ(app_scheme, s.at("app_scheme").as_string());
   EXPECT_EQ(default_port, s.at("default_port").as_int64());
   EXPECT_EQ(dev_server_port, s.at("dev_server_port").as_int64());

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "support/scratch_env.hpp"
+
 namespace kestrova::library::testing {
 
 inline constexpr const char* kTwoSlideDeck =
@@ -32,9 +34,9 @@ class Scratch {
   std::string write(const std::filesystem::path& relative, const std::string& bytes) const;
 
  private:
+  test::ScratchFolder folder_;
   std::filesystem::path path_;
-  std::optional<std::string> old_home_;
-  std::optional<std::string> old_tmpdir_;
+  test::EnvOverride env_;
 };
 
 }  // namespace kestrova::library::testing

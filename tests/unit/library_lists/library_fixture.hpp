@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "ipc/dispatcher.hpp"
+#include "support/file_limit.hpp"
 
 namespace kestrova::library::testing {
+
+using test::in_child_with_file_limit;
 
 // Deck texts of the three formats.
 inline constexpr const char* kKestrovaDeck =
@@ -46,10 +49,6 @@ class LibraryTest : public ::testing::Test {
   static void set_mtime(const std::filesystem::path& path, std::int64_t seconds, long nanos = 0);
   static std::int64_t mtime_of(const std::filesystem::path& path);
 
-  // Runs `body` in a forked child whose files may not grow past `bytes` (SIGXFSZ ignored, so a
-  // write past it fails with EFBIG) and returns what it returned.
-  static std::string in_child_with_file_limit(std::size_t bytes,
-                                              const std::function<std::string()>& body);
   std::vector<std::string> data_file_names() const;  // sorted
 
   // Runs a registered command with these arguments; the answer's JSON text and whether it

@@ -19,10 +19,18 @@ export const SKILL_REPOSITORY = {
   rawHost: skill_repository.raw_host,
   owner: skill_repository.owner,
   name: skill_repository.name,
+  branch: skill_repository.branch,
 } as const;
 
 // The skill's public repository, as its web page.
 export const SKILL_REPO_URL = `https://${SKILL_REPOSITORY.webHost}/${SKILL_REPOSITORY.owner}/${SKILL_REPOSITORY.name}`;
+
+// The repository as "owner/name", the form the agent's plugin commands take.
+export const SKILL_REPO_REF = `${SKILL_REPOSITORY.owner}/${SKILL_REPOSITORY.name}`;
+
+// The skill's one-line installer, as a raw file of the published branch.
+export const SKILL_INSTALL_SCRIPT_URL =
+  `https://${SKILL_REPOSITORY.rawHost}/${SKILL_REPO_REF}/${SKILL_REPOSITORY.branch}/remote-install.sh`;
 
 // The product's web site: its home page, its documentation page and the name shown for it.
 export const WEBSITE_URL: string = links.website.replace(/\/+$/, "");

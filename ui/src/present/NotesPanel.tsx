@@ -1,5 +1,6 @@
 // The presenter view's right column: the notes editor above the audio practice panel. Both are
 // hosted here with the route's deck path and the current slide.
+import { FloatingNotesViewer, SpeakerNotesEditor } from "../notes";
 
 export interface NotesPanelProps {
   filePath: string;
@@ -9,13 +10,13 @@ export interface NotesPanelProps {
 export function NotesPanel({ filePath, slideIndex }: NotesPanelProps) {
   return (
     <aside data-slot="notes-panel" className="flex min-h-0 flex-col gap-3 overflow-hidden">
-      <section data-slot="speaker-notes-editor" data-file={filePath} data-slide={slideIndex} className="card-panel min-h-0 flex-1" />
+      <SpeakerNotesEditor filePath={filePath} slideIndex={slideIndex} />
       <section data-slot="audio-practice-panel" data-file={filePath} data-slide={slideIndex} />
     </aside>
   );
 }
 
 /** The floating notes viewer's place in zen mode. */
-export function FloatingNotesPlace(_props: NotesPanelProps & { onClose: () => void }) {
-  return null;
+export function FloatingNotesPlace({ filePath, slideIndex, onClose }: NotesPanelProps & { onClose: () => void }) {
+  return <FloatingNotesViewer filePath={filePath} slideIndex={slideIndex} onClose={onClose} />;
 }

@@ -1,19 +1,19 @@
-#include "library/stored_json.hpp"
+#include "util/stored_json.hpp"
 
 #include "util/files.hpp"
 #include "util/json.hpp"
 
-namespace kestrova::library {
+namespace kestrova::util {
 
 Result<std::optional<std::string>> read_stored_text(const std::filesystem::path& file) {
-  if (!util::path_exists(file)) return std::optional<std::string>{};
-  auto text = util::read_text_file(file);
+  if (!path_exists(file)) return std::optional<std::string>{};
+  auto text = read_text_file(file);
   if (!text) return text.error();
   return std::optional<std::string>{std::move(*text)};
 }
 
 Result<> write_stored_json(const std::filesystem::path& file, const boost::json::value& value) {
-  return util::write_file_atomic(file, util::to_pretty_json(value));
+  return write_file_atomic(file, to_pretty_json(value));
 }
 
-}  // namespace kestrova::library
+}  // namespace kestrova::util

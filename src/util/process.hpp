@@ -1,0 +1,16 @@
+#pragma once
+// Starting other programs: never through a shell, so no argument is ever re-read as a command.
+#include <string>
+#include <vector>
+
+#include "util/result.hpp"
+
+namespace kestrova::util {
+
+// Runs the program, found through the search path of the process's environment, with the
+// arguments, its standard input reading nothing and its output and error output discarded, and
+// waits for it to end. Answers its exit status; fails when it could not be started ("No such file
+// or directory (os error 2)") or was ended by a signal.
+Result<int> run_quietly(const std::string& program, const std::vector<std::string>& arguments);
+
+}  // namespace kestrova::util

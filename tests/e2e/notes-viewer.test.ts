@@ -1,0 +1,118 @@
+// Zen mode's floating notes viewer over the real backend: the current slide's note rendered from
+// storage, markup in stored notes shown as text and never run, dragging by the header, and the
+// close button leaving zen mode.
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { launchApp, type App } from "./fixture";
+import { until } from "./present-support";
+import { copyOf, editorContent, present, removeCopies, SAMPLE_DECK, screenshot, showSlide, viewer, writeNotes } from "./notes-support";
+
+let app: App;
+let deck: string;
+
+const body = () => viewer(app.page).locator("div.p-4");
+const zenButton = () => app.page.locator("button[title^='Zen mode'], button[title='Exit zen mode']");
+
+// Stored notes meant to run script if the viewer ever let markup through.
+const PAYLOAD = `<script>window.__notesPwned = "script"</script><img src="x" onerror="window.__notesPwned = 'onerror'">`;
+const craftedDoc = JSON.stringify({
+  type: "doc",
+  content: [
+    { type: "paragraph", content: [{ type: "text", text: PAYLOAD }] },
+    {
+      type: "codeBlock",
+      attrs: { language: `"><img src=x onerror="window.__notesPwned='attr'">` },
+      content: [{ type: "text", text: "code" }],
+    },
+  ],
+});
+
+beforeAll(async () => {
+  app = await launchApp();
+  deck = await copyOf(SAMPLE_DECK, "introducing-kestrova.html");
+  await present(app, deck);
+  await until(async () => (await editorContent(app.page).innerText()).startsWith("Welcome"), "the editor's note");
+});
+
+afterAll(async () => {
+  await app?.close();
+  await removeCopies();
+});
+
+describe("floating notes viewer", () => {
+  it("starts from the presenter view with the note in its editor", async () => {
+    await until(async () => (await app.page.locator("[data-slot=thumbnail-strip] iframe").count()) > 0, "thumbnail frames");
+    await app.page.waitForTimeout(800);
+    await screenshot(app.page, "notes-presenter.png");
+  });
+
+  it("replaces the notes panel in zen mode and shows the slide's note", async () => {
+    await zenButton().click();
+    await until(async () => (await viewer(app.page).count()) === 1, "the viewer");
+    expect(await app.page.locator("[data-slot=notes-panel]").count()).toBe(0);
+    await until(async () => (await body().innerText()).startsWith("Welcome"), "the note in the viewer");
+    const html = await body().locator(".prose-notes").innerHTML();
+    expect(html).toContain("<p><strong>Welcome</strong></p>");
+    expect(html).toContain("<li><p>Press the right arrow or Space to move on</p></li>");
+    const box = (await viewer(app.page).boundingBox())!;
+    expect([box.x, box.y, box.width]).toEqual([1200 - 340, 80, 288]);
+    await app.page.waitForTimeout(300);
+    await screenshot(app.page, "notes-viewer.png");
+  });
+
+  it("follows the slide, with a placeholder for a slide without a note", async () => {
+    await app.page.locator("body").click({ position: { x: 400, y: 5 } });
+    await app.page.keyboard.press("ArrowRight");
+    await until(async () => (await body().innerText()) === "No notes for this slide", "the placeholder");
+    await app.page.keyboard.press("ArrowRight");
+    await until(async () => (await body().innerText()).startsWith("The library"), "slide 3's note");
+  });
+
+  it("shows markup in stored notes as text and runs none of it", async () => {
+    await writeNotes(app, deck, { "0": PAYLOAD, "1": craftedDoc });
+    for (const slide of [0, 1]) {
+      await showSlide(app, slide);
+      await until(async () => (await body().innerText()).includes("window.__notesPwned"), `slide ${slide}'s payload as text`);
+      expect(await body().locator("script, img, [onerror]").count()).toBe(0);
+    }
+    await app.page.waitForTimeout(300);
+    expect(await app.page.evaluate(() => (window as unknown as { __notesPwned?: string }).__notesPwned ?? null)).toBeNull();
+    expect(await body().locator("pre code").getAttribute("class")).toBe(`language-"><img src=x onerror="window.__notesPwned='attr'">`);
+  });
+
+  it("is dragged by its header, even partly out of the window", async () => {
+    const start = (await viewer(app.page).boundingBox())!;
+    const grip = app.page.locator("[data-slot=floating-notes-header]");
+    const from = { x: start.x + 60, y: start.y + 14 };
+    await app.page.mouse.move(from.x, from.y);
+    await app.page.mouse.down();
+    expect(await app.page.evaluate(() => document.body.style.cursor)).toBe("grabbing");
+    await app.page.mouse.move(from.x - 300, from.y + 200, { steps: 5 });
+    await app.page.mouse.move(from.x - 800, from.y + 400, { steps: 5 });
+    await app.page.mouse.up();
+    expect(await app.page.evaluate(() => document.body.style.cursor)).toBe("");
+    const moved = (await viewer(app.page).boundingBox())!;
+    expect([moved.x, moved.y]).toEqual([start.x - 800, start.y + 400]);
+    // After the release the pointer no longer carries it.
+    await app.page.mouse.move(10, 10);
+    expect((await viewer(app.page).boundingBox())!.x).toBe(start.x - 800);
+    expect(await grip.evaluate((el) => getComputedStyle(el).cursor)).toBe("grab");
+  });
+
+  it("closes by leaving zen mode, and opens again at its starting place", async () => {
+    await viewer(app.page).locator("[data-slot=floating-notes-close]").click();
+    await until(async () => (await viewer(app.page).count()) === 0, "the viewer gone");
+    expect(await app.page.locator("[data-slot=notes-panel]").count()).toBe(1);
+    expect(await app.page.locator("button[title='Zen mode — hide notes panel']").count()).toBe(1);
+    await zenButton().click();
+    await until(async () => (await viewer(app.page).count()) === 1, "the viewer again");
+    const box = (await viewer(app.page).boundingBox())!;
+    expect([box.x, box.y]).toEqual([1200 - 340, 80]);
+  });
+});
+
+describe("the page", () => {
+  it("logged no failure of its own", () => {
+    // (The sandboxed thumbnail frames report their blocked scripts; those are not the interface's.)
+    expect(app.console.filter((line) => line.type === "pageerror" || line.text.startsWith("Failed to"))).toEqual([]);
+  });
+});

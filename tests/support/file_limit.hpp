@@ -1,0 +1,14 @@
+#pragma once
+// Runs a step in a forked child whose files may grow to at most `bytes` (RLIMIT_FSIZE, SIGXFSZ
+// ignored, so a write past it fails with EFBIG): a write that fails half-way, without a full disk.
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace kestrova::test {
+
+// The text `body` returned in the child, or a short description of what went wrong with the child.
+// The child's standard error goes to /dev/null.
+std::string in_child_with_file_limit(std::size_t bytes, const std::function<std::string()>& body);
+
+}  // namespace kestrova::test

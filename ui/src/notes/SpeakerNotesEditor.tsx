@@ -1,0 +1,186 @@
+// The presenter's notes card: the current slide's note in a rich-text editor, stored while typing
+// and reloadable from the deck or its sidecar.
+import { Placeholder } from "@tiptap/extension-placeholder";
+import { type Editor, EditorContent, useEditor, useEditorState } from "@tiptap/react";
+import { type MouseEvent, useEffect, useRef, useState } from "react";
+import { invoke } from "../shell/invoke";
+import { mergeClassNames } from "../controls/mergeClassNames";
+import { IS_MAC_PLATFORM, boldTooltip } from "./platform";
+import { createNoteSaver, type NoteTarget } from "./noteSaver";
+import { noteTextToDocValue, plainTextToNotesDoc, type NotesNode } from "./notesDoc";
+import { notesKit, toNotesDocNode } from "./notesKit";
+
+export const NOTES_PLACEHOLDER = "Add speaker notes, or ask your AI to generate them for you...";
+export const RESET_FAILED_ALERT = "No embedded or sidecar notes found for this presentation.";
+
+export interface SpeakerNotesEditorProps {
+  filePath: string;
+  slideIndex: number;
+}
+
+type NotesMap = Record<string, string>;
+
+function noteOf(notes: NotesMap, slideIndex: number): string {
+  const text = notes[String(slideIndex)];
+  return typeof text === "string" ? text : "";
+}
+
+// Sets the document without raising "update"; a value that is not a valid document empties the
+// editor.
+function showDocument(editor: Editor, value: unknown) {
+  const node = toNotesDocNode(editor.schema, value);
+  if (node) editor.commands.setContent(node.toJSON(), { emitUpdate: false });
+  else editor.commands.clearContent(false);
+}
+
+function showNote(editor: Editor, text: string) {
+  if (text === "") {
+    editor.commands.clearContent(false);
+    return;
+  }
+  try {
+    showDocument(editor, noteTextToDocValue(text));
+  } catch {
+    showDocument(editor, plainTextToNotesDoc(text));
+  }
+}
+
+function saveNoteText(target: NoteTarget, text: string): Promise<void> {
+  return invoke("save_note", { filePath: target.filePath, slideIndex: target.slideIndex, text }).then(
+    () => undefined,
+    (error: unknown) => console.error("Failed to save note:", error),
+  );
+}
+
+const liveDocument = (editor: Editor | null): NotesNode | null =>
+  editor && !editor.isDestroyed ? (editor.getJSON() as NotesNode) : null;
+
+export function SpeakerNotesEditor({ filePath, slideIndex }: SpeakerNotesEditorProps) {
+  const editorRef = useRef<Editor | null>(null);
+  const [saver] = useState(() =>
+    createNoteSaver(
+      { document: () => liveDocument(editorRef.current), save: (target, text) => void saveNoteText(target, text) },
+      { filePath, slideIndex },
+    ),
+  );
+
+  const editor = useEditor({
+    extensions: [notesKit(), Placeholder.configure({ placeholder: NOTES_PLACEHOLDER })],
+    editorProps: {
+      attributes: {
+        class: "min-h-full p-4 text-sm leading-relaxed text-(--text-secondary) outline-none",
+        "data-slot": "notes-editor-content",
+      },
+    },
+    onUpdate: () => saver.changed(),
+  });
+  editorRef.current = editor;
+
+  // Each slide's note is read anew; leaving a slide stores what is pending for it first, before
+  // saves are turned to the next slide. An answer that arrives after its slide was left is dropped,
+  // or it would be shown on (and stored for) the slide now current.
+  useEffect(() => {
+    if (!editor) return;
+    saver.retarget({ filePath, slideIndex });
+    let current = true;
+    invoke<NotesMap>("load_notes", { filePath }).then(
+      (notes) => {
+        if (current && !editor.isDestroyed) showNote(editor, noteOf(notes, slideIndex));
+      },
+      (error: unknown) => console.error("Failed to load notes:", error),
+    );
+    return () => {
+      current = false;
+      saver.leave();
+    };
+  }, [editor, saver, filePath, slideIndex]);
+
+  const active = useEditorState({
+    editor,
+    selector: ({ editor: e }) => ({
+      bold: e?.isActive("bold") ?? false,
+      bulletList: e?.isActive("bulletList") ?? false,
+    }),
+  });
+
+  const resetNotesFromPresentation = async () => {
+    const target = saver.target;
+    try {
+      const notes = await invoke<NotesMap>("reload_sidecar_notes", { filePath: target.filePath });
+      // The slide was left meanwhile: its reloaded note is in storage already.
+      if (saver.target !== target || !editor || editor.isDestroyed) return;
+      const text = noteOf(notes, target.slideIndex);
+      const node = text === "" ? null : toNotesDocNode(editor.schema, plainTextToNotesDoc(text));
+      if (!node) {
+        editor.commands.clearContent(false);
+        return;
+      }
+      editor.commands.setContent(node.toJSON(), { emitUpdate: false });
+      await saveNoteText(target, JSON.stringify(editor.getJSON()));
+    } catch {
+      window.alert(RESET_FAILED_ALERT);
+    }
+  };
+
+  // The toolbar acts on the press, so the editor keeps its selection.
+  const onToolPress = (toggle: (e: Editor) => void) => (event: MouseEvent) => {
+    event.preventDefault();
+    if (editor) toggle(editor);
+  };
+
+  return (
+    <section
+      data-slot="speaker-notes-editor"
+      data-file={filePath}
+      data-slide={slideIndex}
+      className="card-panel flex min-h-0 flex-1 flex-col overflow-hidden"
+    >
+      <div className="flex shrink-0 items-center justify-between border-b border-(--bg-border) px-4 py-3">
+        <span className="section-label">Speaker Notes</span>
+        <button
+          type="button"
+          data-slot="notes-reset"
+          title="Reload notes from presentation"
+          className="flex items-center gap-1 text-[10px] text-(--text-muted) hover:text-(--text-secondary)"
+          onClick={() => void resetNotesFromPresentation()}
+        >
+          <span className="material-icons text-xs">refresh</span> Reset
+        </button>
+      </div>
+      <div data-slot="notes-toolbar" className="flex shrink-0 items-center gap-1 border-b border-(--bg-border) px-3 py-1">
+        <ToolButton
+          icon="format_bold"
+          title={boldTooltip(IS_MAC_PLATFORM)}
+          active={active?.bold ?? false}
+          onMouseDown={onToolPress((e) => e.chain().focus().toggleBold().run())}
+        />
+        <ToolButton
+          icon="format_list_bulleted"
+          title="Bullet list"
+          active={active?.bulletList ?? false}
+          onMouseDown={onToolPress((e) => e.chain().focus().toggleBulletList().run())}
+        />
+      </div>
+      <div className="min-h-0 flex-1 overflow-y-auto">
+        <EditorContent editor={editor} className="h-full" />
+      </div>
+    </section>
+  );
+}
+
+function ToolButton(props: { icon: string; title: string; active: boolean; onMouseDown: (event: MouseEvent) => void }) {
+  return (
+    <button
+      type="button"
+      title={props.title}
+      data-active={props.active}
+      onMouseDown={props.onMouseDown}
+      className={mergeClassNames(
+        "flex size-7 items-center justify-center rounded-md hover:bg-(--bg-card-hover)",
+        props.active ? "text-(--brand)" : "text-(--text-muted)",
+      )}
+    >
+      <span className="material-icons text-lg">{props.icon}</span>
+    </button>
+  );
+}

@@ -1,0 +1,3 @@
+export { SpeakerNotesEditor, type SpeakerNotesEditorProps } from "./SpeakerNotesEditor";
+export { FloatingNotesViewer, type FloatingNotesViewerProps } from "./FloatingNotesViewer";
+export { linesToParagraph, parseBoldRuns, plainTextToNotesDoc } from "./notesDoc";

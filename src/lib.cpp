@@ -4,17 +4,22 @@
 #include <cstdlib>
 
 #include "commands.hpp"
+#include "http/agent.hpp"
 #include "server/state.hpp"
 #include "shell/assets/embedded.hpp"
 #include "shell/gtk/context.hpp"
 #include "shell/gtk/plugins.hpp"
+#include "updater/updater_plugin.hpp"
 
 namespace kestrova {
 
 namespace {
 
 // Called once the main window exists. The updater plugin registers here.
-Result<> setup(shell::gtk::Application&) {
+Result<> setup(shell::gtk::Application& app) {
+  auto settings = updater::configured_settings();
+  if (!settings) return settings.error();
+  app.plugin(updater::updater_plugin(app.shell(), std::move(*settings), http::AGENT()));
   return {};
 }
 
@@ -24,8 +29,10 @@ Result<> setup(shell::gtk::Application&) {
 // 2. The application over the shell's defaults.
 WiredApplication::WiredApplication(util::Runtime& runtime)
     : session(server::ServerState::create()), app(runtime) {
-  // 3. The opener, with its link handling on. (4. The dialog plugin's commands join here.)
+  // 3. The opener, with its link handling on.
   app.plugin(shell::gtk::opener_plugin(app.shell(), {.link_handling = true}));
+  // 4. The dialog plugin.
+  app.plugin(shell::gtk::dialog_plugin(app.shell()));
   // 5. The process plugin.
   app.plugin(shell::gtk::process_plugin(app.shell()));
   // 6. The setup hook.

@@ -149,6 +149,10 @@ Result<Easy> new_handle(const ClientSettings& settings, CURLSH* share) {
     if (code != CURLE_OK)
       return fail(std::string("could not set up the request: ") + curl_easy_strerror(code));
   }
+  if (!settings.ca_file.empty()) {
+    if (const CURLcode code = set(CURLOPT_CAINFO, settings.ca_file.c_str()); code != CURLE_OK)
+      return fail(std::string("could not set up the request: ") + curl_easy_strerror(code));
+  }
   if (share != nullptr) set(CURLOPT_SHARE, share);
   return easy;
 }

@@ -58,6 +58,8 @@ struct ClientSettings {
   std::chrono::seconds connect_timeout{30};
   // A transfer that receives less than one byte per second for this long is given up.
   std::chrono::seconds stall_time{60};
+  // A PEM file of certificate authorities to trust instead of the system's; empty: the system's.
+  std::string ca_file;
 };
 
 // Redirects followed before the next one is a failure.

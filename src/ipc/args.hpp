@@ -28,6 +28,8 @@ class Args {
   Result<bool> boolean(std::string_view key) const;
 
   std::string_view command() const { return command_; }
+  // The whole call, for arguments with a nested shape (the shell's plugin options).
+  const boost::json::object& object() const { return object_; }
 
  private:
   const boost::json::value* find(std::string_view key) const;

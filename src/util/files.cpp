@@ -104,10 +104,12 @@ Result<> finish_new_file(int fd, const std::filesystem::path& path, std::string_
   return {};
 }
 
-Result<> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
+Result<> write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
+                           unsigned mode) {
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
   const std::filesystem::path temp = folder / temporary_name(path);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const int fd =
+      ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
   if (fd < 0) return errno_error();
   if (auto written = finish_new_file(fd, temp, bytes); !written) return written;
   if (::rename(temp.c_str(), path.c_str()) != 0) {

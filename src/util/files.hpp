@@ -24,7 +24,9 @@ bool path_exists(const std::filesystem::path& path);
 
 // Replaces the file's content atomically: a temporary file in the same folder is written, flushed
 // to disk and renamed over the target, so a crash or a full disk never leaves a truncated file.
-Result<> write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
+// The new file is created with `mode` (less the umask), 0755 for an executable.
+Result<> write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
+                           unsigned mode = 0644);
 
 // Writes all of `bytes` to the newly created file open on `fd`, flushes it to disk and closes it.
 // On failure the descriptor is closed and the file at `path` removed.

@@ -56,6 +56,7 @@ Result<> Application::build(AppContext context) {
   set_main_thread();
   context_ = std::move(context);
   plugin(app_plugin());
+  plugin(event_plugin(shell_));
 
   web_context_ = webkit_web_context_new();
   scheme_ = std::make_unique<AppScheme>(context_.assets, [this](WebKitWebView* view) {

@@ -1,5 +1,6 @@
 #include "shell/gtk/bridge.hpp"
 
+#include <boost/json/array.hpp>
 #include <boost/json/serialize.hpp>
 #include <boost/json/string.hpp>
 
@@ -52,8 +53,12 @@ void send_reply(JSCContext* context, WebKitScriptMessageReply* reply, const std:
 }  // namespace
 
 Bridge::Bridge(WebKitUserContentManager* manager, WebKitWebView* view, const CommandRouter& router,
-               const std::vector<std::string>& world_scripts)
-    : manager_(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager))), view_(view), router_(router) {
+               const std::vector<std::string>& world_scripts, EventListeners* listeners)
+    : manager_(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager))),
+      view_(view),
+      router_(router),
+      listeners_(listeners) {
+  load_id_ = g_signal_connect(view_, "load-changed", G_CALLBACK(&Bridge::on_load_changed), this);
   handler_id_ = g_signal_connect(manager_, "script-message-with-reply-received::kestrova",
                                  G_CALLBACK(&Bridge::on_message), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager_, kBridgeHandler,
@@ -68,7 +73,14 @@ Bridge::~Bridge() {
   webkit_user_content_manager_unregister_script_message_handler_in_world(manager_, kBridgeHandler,
                                                                          kBridgeWorld);
   g_signal_handler_disconnect(manager_, handler_id_);
+  g_signal_handler_disconnect(view_, load_id_);
   g_object_unref(manager_);
+}
+
+void Bridge::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  // The handler numbers were the old page's; a new page numbers its own from scratch.
+  auto* bridge = static_cast<Bridge*>(self);
+  if (event == WEBKIT_LOAD_COMMITTED && bridge->listeners_) bridge->listeners_->clear();
 }
 
 void Bridge::add_world_script(std::string_view source) {
@@ -119,9 +131,16 @@ void Bridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
 void Bridge::deliver(std::string_view event, std::string_view payload_json) {
   const char* shown = webkit_web_view_get_uri(view_);
   if (shown == nullptr || !main_window_may_show(shown)) return;
+  // The event plugin's listeners as [handler, event id] pairs.
+  json::array handlers;
+  if (listeners_) {
+    for (const EventListeners::Listener& l : listeners_->of(event))
+      handlers.push_back(json::array{l.handler, l.id});
+  }
   const std::string script = "globalThis.__kestrovaBridgeDeliver && __kestrovaBridgeDeliver(" +
                              json::serialize(json::string(event)) + "," +
-                             json::serialize(json::string(payload_json)) + ")";
+                             json::serialize(json::string(payload_json)) + "," +
+                             json::serialize(handlers) + ")";
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
                                       kBridgeWorld, nullptr, nullptr, nullptr, nullptr);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/gtk/command_router.hpp"
+#include "shell/gtk/event_listeners.hpp"
 
 namespace kestrova::shell::gtk {
 
@@ -20,9 +21,11 @@ inline constexpr const char* kBridgeHandler = "kestrova";
 class Bridge {
  public:
   // Installs the bridge into `manager` (the main window's own) for `view`. `world_scripts` run
-  // after the isolated half, in its world. Main thread only; must outlive neither.
+  // after the isolated half, in its world. `listeners` (may be null) are the page's listeners of
+  // the event plugin: they get every delivered event too, and are dropped with each new page.
+  // Main thread only; must outlive neither.
   Bridge(WebKitUserContentManager* manager, WebKitWebView* view, const CommandRouter& router,
-         const std::vector<std::string>& world_scripts);
+         const std::vector<std::string>& world_scripts, EventListeners* listeners = nullptr);
   ~Bridge();
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
@@ -38,11 +41,14 @@ class Bridge {
   static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value,
                              WebKitScriptMessageReply* reply, gpointer self);
   void handle(JSCValue* value, WebKitScriptMessageReply* reply);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
   WebKitUserContentManager* manager_;
   WebKitWebView* view_;
   const CommandRouter& router_;
+  EventListeners* listeners_;
   gulong handler_id_ = 0;
+  gulong load_id_ = 0;
 };
 
 }  // namespace kestrova::shell::gtk

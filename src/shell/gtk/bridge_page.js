@@ -17,6 +17,12 @@
 //     {type: "over", position: {x, y}}, {type: "drop", paths: string[], position: {x, y}},
 //     {type: "leave"} (positions in CSS pixels from the window's top left corner).
 //
+//   The event plugin's commands go through invoke as well: invoke("plugin:event|listen",
+//   {event, handler}) with a function as `handler` resolves with the listener's event id, and the
+//   function is called with {event, id, payload} for each later event of that name until
+//   invoke("plugin:event|unlisten", {event, eventId: id}); invoke("plugin:event|emit",
+//   {event, payload}) delivers an event to every listener of the page, of either kind.
+//
 // Nothing else is reachable from the page: the native message handler lives in an isolated
 // script world, and frames of other origins see neither half.
 (() => {
@@ -25,6 +31,9 @@
   const apply = Reflect.apply;
   const pending = new Map();
   const listeners = new Map();
+  // The event plugin's handlers by number; the shell names the numbers to call with each event.
+  const callbacks = new Map();
+  let nextCallback = 1;
   let nextId = 1;
   let port = null;
 
@@ -39,10 +48,18 @@
       else entry.reject(message.value);
     } else if (message.type === "event") {
       const handlers = listeners.get(message.event);
-      if (!handlers) return;
-      for (const handler of [...handlers]) {
+      for (const handler of handlers ? [...handlers] : []) {
         try {
           handler({ event: message.event, payload: message.payload });
+        } catch (error) {
+          console.error(error);
+        }
+      }
+      for (const [number, id] of message.handlers || []) {
+        const callback = callbacks.get(number);
+        if (!callback) continue;
+        try {
+          callback({ event: message.event, id, payload: message.payload });
         } catch (error) {
           console.error(error);
         }
@@ -74,6 +91,11 @@
       if (args === null || typeof args !== "object" || Array.isArray(args)) {
         reject("The arguments of command " + name + " must be an object");
         return;
+      }
+      if (name === "plugin:event|listen" && typeof args.handler === "function") {
+        const number = nextCallback++;
+        callbacks.set(number, args.handler);
+        args = { ...args, handler: number };
       }
       const id = nextId++;
       pending.set(id, { resolve, reject });

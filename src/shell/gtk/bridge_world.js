@@ -58,8 +58,9 @@
   hand();
 
   // Called by the shell (in this world) to deliver an application event to the page.
-  globalThis.__kestrovaBridgeDeliver = (event, payloadJson) => {
-    port.postMessage({ type: "event", event, payload: JSON.parse(payloadJson) });
+  // `handlers` are the page's event-plugin listeners of the event, as [handler, event id] pairs.
+  globalThis.__kestrovaBridgeDeliver = (event, payloadJson, handlers) => {
+    port.postMessage({ type: "event", event, payload: JSON.parse(payloadJson), handlers: handlers || [] });
   };
   // For the plugins' own scripts in this world.
   globalThis.__kestrovaBridgeCall = call;

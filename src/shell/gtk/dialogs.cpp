@@ -2,6 +2,7 @@
 // thread over the main window while the asking coroutine waits.
 #include <cctype>
 #include <filesystem>
+#include <vector>
 
 #include "config/settings.hpp"
 #include "shell/gtk/gobject.hpp"
@@ -15,6 +16,7 @@ namespace asio = boost::asio;
 namespace {
 
 using Answer = std::optional<std::string>;
+using Answers = std::optional<std::vector<std::string>>;
 
 // "html" matches "*.html" and "*.HTML" alike: "*.[hH][tT][mM][lL]".
 std::string any_case_pattern(const std::string& extension) {
@@ -61,10 +63,17 @@ void apply_default_path(GtkFileChooser* chooser, GtkFileChooserAction action,
 }
 
 void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
-  auto* done = static_cast<Done<Answer>*>(data);
-  Answer answer;
+  auto* done = static_cast<Done<Answers>*>(data);
+  Answers answer;
   if (response == GTK_RESPONSE_ACCEPT) {
-    if (GString_ name{gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))}) answer = name.get();
+    answer.emplace();
+    GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+    for (GSList* it = names; it != nullptr; it = it->next) {
+      answer->emplace_back(static_cast<const char*>(it->data));
+      g_free(it->data);
+    }
+    g_slist_free(names);
+    if (answer->empty()) answer.reset();
   }
   (*done)(std::move(answer));
   delete done;
@@ -73,20 +82,45 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 
 }  // namespace
 
+asio::awaitable<Answers> GtkShell::run_chooser(GtkFileChooserAction action, DialogSpec spec,
+                                               bool multiple) {
+  return on_main_async<Answers>(
+      [this, action, spec = std::move(spec), multiple](Done<Answers> done) {
+        GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+            spec.title.c_str(), window(config::main_window.label), action, nullptr, nullptr);
+        auto* chooser = GTK_FILE_CHOOSER(dialog);
+        add_filters(chooser, spec.filters);
+        apply_default_path(chooser, action, spec.default_path);
+        if (action == GTK_FILE_CHOOSER_ACTION_SAVE)
+          gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+        gtk_file_chooser_set_select_multiple(chooser, multiple ? TRUE : FALSE);
+        gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+        g_signal_connect(dialog, "response", G_CALLBACK(&on_response),
+                         new Done<Answers>(std::move(done)));
+        gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+      });
+}
+
 asio::awaitable<Answer> GtkShell::run_dialog(GtkFileChooserAction action, DialogSpec spec) {
-  return on_main_async<Answer>([this, action, spec = std::move(spec)](Done<Answer> done) {
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        spec.title.c_str(), window(config::main_window.label), action, nullptr, nullptr);
-    auto* chooser = GTK_FILE_CHOOSER(dialog);
-    add_filters(chooser, spec.filters);
-    apply_default_path(chooser, action, spec.default_path);
-    if (action == GTK_FILE_CHOOSER_ACTION_SAVE)
-      gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-    g_signal_connect(dialog, "response", G_CALLBACK(&on_response),
-                     new Done<Answer>(std::move(done)));
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
-  });
+  auto chosen = run_chooser(action, std::move(spec), false);
+  Answers answers = co_await std::move(chosen);
+  if (!answers) co_return std::nullopt;
+  co_return std::move(answers->front());
+}
+
+asio::awaitable<Result<Answers>> GtkShell::choose(FileDialogOptions options) {
+  const GtkFileChooserAction action =
+      options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
+  auto chosen = run_chooser(action, std::move(options.spec), options.multiple);
+  Answers answers = co_await std::move(chosen);
+  if (answers) {
+    for (const std::string& path : *answers) {
+      // The page reads text; a file name in another encoding would reach it as a different name.
+      if (!g_utf8_validate(path.data(), static_cast<gssize>(path.size()), nullptr))
+        co_return fail("Failed to read the chosen path: it is not valid UTF-8");
+    }
+  }
+  co_return answers;
 }
 
 asio::awaitable<Answer> GtkShell::open_file_dialog(DialogSpec spec) {

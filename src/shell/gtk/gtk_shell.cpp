@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -162,7 +163,8 @@ Result<> GtkShell::create_main_window(const MainWindowSpec& spec, const CommandR
     return fail("a window with the label " + spec.label + " already exists");
   GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
   Window& window = add_window(spec.label, manager.get());
-  window.bridge = std::make_unique<Bridge>(manager.get(), window.view, router, world_scripts);
+  window.bridge =
+      std::make_unique<Bridge>(manager.get(), window.view, router, world_scripts, &page_listeners_);
   g_signal_connect(window.view, "decide-policy", G_CALLBACK(&on_main_decide_policy), nullptr);
   if (spec.file_drops) {
     Bridge* bridge = window.bridge.get();
@@ -263,6 +265,26 @@ void GtkShell::emit(std::string event, json::value payload) {
   });
 }
 
+void GtkShell::emit_to(std::string label, std::string event, json::value payload) {
+  run_on_main(
+      [this, label = std::move(label), event = std::move(event), text = json::serialize(payload)] {
+        auto it = windows_.find(label);
+        if (it != windows_.end() && it->second->bridge) it->second->bridge->deliver(event, text);
+      });
+}
+
+void GtkShell::exit(int code) {
+  // Below the default priority: replies, redraws and events already queued are handled first.
+  auto* status = new int(code);
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer data) -> gboolean {
+        std::fflush(nullptr);
+        std::_Exit(*static_cast<int*>(data));
+      },
+      status, [](gpointer data) { delete static_cast<int*>(data); });
+}
+
 Result<> GtkShell::open_url(std::string_view url) {
   const std::string address(url);
   if (!config::opener_scope_allows(address)) return fail("Not allowed to open URL " + address);
@@ -281,7 +303,13 @@ void GtkShell::restart() {
   argv.push_back(nullptr);
   std::fflush(nullptr);
   close_on_exec_all();
-  execv("/proc/self/exe", argv.data());
+  // The executable's path, not /proc/self/exe: after an update has replaced the file, that link
+  // names the old, deleted one.
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  std::string exe = n > 0 ? std::string(path, static_cast<std::size_t>(n)) : "/proc/self/exe";
+  if (exe.ends_with(" (deleted)")) exe.resize(exe.size() - 10);
+  execv(exe.c_str(), argv.data());
   std::fprintf(stderr, "Failed to restart: %s\n", std::strerror(errno));
 }
 

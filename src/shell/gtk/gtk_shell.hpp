@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "shell/gtk/command_router.hpp"
+#include "shell/gtk/event_listeners.hpp"
+#include "shell/gtk/plugin_args.hpp"
 #include "shell/shell.hpp"
 
 namespace kestrova::shell::gtk {
@@ -67,17 +69,34 @@ class GtkShell final : public Shell {
   Result<> reveal_in_folder(std::string_view path) override;  // reveal.cpp
   void restart() override;
 
+  // The message dialogs of the dialog plugin, modal to the main window (message_dialogs.cpp): the
+  // GTK response the user chose (GTK_RESPONSE_DELETE_EVENT when the dialog was closed).
+  boost::asio::awaitable<int> message_dialog(MessageDialogSpec spec, GtkButtonsType buttons);
+  // The open dialog of the dialog plugin: files or a folder, one or several; no value when
+  // cancelled. Fails when a chosen path is not UTF-8 text.
+  boost::asio::awaitable<Result<std::optional<std::vector<std::string>>>> choose(
+      FileDialogOptions options);
+  // Ends the process with `code` once the main loop has nothing more urgent to do.
+  void exit(int code);
+  // Delivers an event to the page of the window with the label, if it has the bridge.
+  void emit_to(std::string label, std::string event, boost::json::value payload);
+  // The main window page's listeners of `plugin:event|listen`.
+  EventListeners& page_listeners() { return page_listeners_; }
+
  private:
   struct Window;
   Window& add_window(std::string label, WebKitUserContentManager* manager);
   static void on_destroy(GtkWidget* widget, gpointer data);
   boost::asio::awaitable<std::optional<std::string>> run_dialog(GtkFileChooserAction action,
                                                                 DialogSpec spec);
+  boost::asio::awaitable<std::optional<std::vector<std::string>>> run_chooser(
+      GtkFileChooserAction action, DialogSpec spec, bool multiple);
 
   WebKitWebContext* context_ = nullptr;
   GdkPixbuf* icon_ = nullptr;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
   std::function<void()> last_window_closed_;
+  EventListeners page_listeners_;
 };
 
 // The application event that carries the drag-and-drop events of files dragged onto the main

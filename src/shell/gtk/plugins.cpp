@@ -4,7 +4,9 @@
 
 #include "config/permissions.hpp"
 #include "config/settings.hpp"
+#include "shell/gtk/gtk_shell.hpp"
 #include "shell/gtk/page_scripts.hpp"
+#include "shell/gtk/plugin_args.hpp"
 
 namespace kestrova::shell::gtk {
 
@@ -37,20 +39,34 @@ Plugin opener_plugin(Shell& shell, OpenerOptions options) {
                                    if (!opened) return opened.error();
                                    return json::value(nullptr);
                                  });
+                  table.add_sync("plugin:opener|reveal_item_in_dir",
+                                 [&shell](const ipc::Args& args) -> ipc::Outcome {
+                                   auto path = args.text("path");
+                                   if (!path) return path.error();
+                                   auto revealed = shell.reveal_in_folder(*path);
+                                   if (!revealed) return revealed.error();
+                                   return json::value(nullptr);
+                                 });
                 },
                 options.link_handling ? std::string(scripts::opener_links) : std::string()};
 }
 
-Plugin process_plugin(Shell& shell) {
-  return Plugin{"process",
-                [&shell](ipc::CommandTable& table) {
-                  table.add_sync("plugin:process|restart",
-                                 [&shell](const ipc::Args&) -> ipc::Outcome {
-                                   shell.restart();
-                                   return fail("Failed to restart the application");
-                                 });
-                },
-                {}};
+Plugin process_plugin(GtkShell& shell) {
+  return Plugin{
+      "process",
+      [&shell](ipc::CommandTable& table) {
+        table.add_sync("plugin:process|restart", [&shell](const ipc::Args&) -> ipc::Outcome {
+          shell.restart();
+          return fail("Failed to restart the application");
+        });
+        table.add_sync("plugin:process|exit", [&shell](const ipc::Args& args) -> ipc::Outcome {
+          auto code = exit_code_arg(args);
+          if (!code) return code.error();
+          shell.exit(*code);
+          return json::value(nullptr);
+        });
+      },
+      {}};
 }
 
 }  // namespace kestrova::shell::gtk

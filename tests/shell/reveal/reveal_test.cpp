@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shell/gtk/gtk_shell.hpp"
+#include "support/folder_recorder.hpp"
 
 namespace kestrova::shell::gtk {
 namespace {
@@ -27,11 +28,6 @@ std::string uri_of(const fs::path& path) {
   return text;
 }
 
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The default application for folders is a script that writes its arguments to a file.
 class RevealTest : public ::testing::Test {
  protected:
@@ -39,26 +35,12 @@ class RevealTest : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "reveal-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root_ = new fs::path(fs::canonical(pattern));
-    const fs::path& root = *root_;
-    fs::create_directories(root / "data/applications");
-    fs::create_directories(root / "config");
-    const fs::path script = root / "record.sh";
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << (root / "args.tmp").string()
-                          << "'\nmv '" << (root / "args.tmp").string() << "' '"
-                          << (root / "args").string() << "'\n";
-    fs::permissions(script, fs::perms::owner_all);
-    std::ofstream(root / "data/applications/reveal-recorder.desktop")
-        << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << script.string()
-        << " %u\nMimeType=inode/directory;\nNoDisplay=true\n";
-    std::ofstream(root / "config/mimeapps.list")
-        << "[Default Applications]\ninode/directory=reveal-recorder.desktop\n";
-    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    ::unsetenv("XDG_CURRENT_DESKTOP");
+    recorder_ = new test::FolderRecorder(*root_);
   }
   static void TearDownTestSuite() {
     std::error_code ec;
     fs::remove_all(*root_, ec);
+    delete recorder_;
     delete root_;
   }
   void SetUp() override {
@@ -71,17 +53,16 @@ class RevealTest : public ::testing::Test {
 
   // The recorder's arguments, once it has run (empty when it did not run in time).
   std::string recorded(std::chrono::milliseconds timeout = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!fs::exists(*root_ / "args") && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(20ms);
-    return read(*root_ / "args");
+    return recorder_->wait_for_arguments(timeout);
   }
 
   static fs::path* root_;
+  static test::FolderRecorder* recorder_;
   fs::path folder_;
   GtkShell shell_;
 };
 fs::path* RevealTest::root_ = nullptr;
+test::FolderRecorder* RevealTest::recorder_ = nullptr;
 
 TEST_F(RevealTest, WithoutFileManagerOpensTheFolderByUri) {
   const struct {

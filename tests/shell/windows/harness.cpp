@@ -158,6 +158,9 @@ Harness::Harness() {
   dispatcher_ = std::make_unique<ipc::Dispatcher>(table(), runtime_.commands(), runtime_.runtime());
   app_ = std::make_unique<gtk::Application>(runtime_);
   app_->plugin(gtk::opener_plugin(desktop_, {.link_handling = true}));
+  // Real dialogs over the main window; the process plugin stays out, as its exit would end the
+  // test program.
+  app_->plugin(gtk::dialog_plugin(app_->shell()));
   app_->command_handler(*dispatcher_);
 }
 

@@ -23,6 +23,7 @@ let bridge: FakeBridge;
 beforeEach(() => {
   bridge = installFakeBridge();
   bridge.answer("plugin:app|version", () => "0.9.3");
+  bridge.answer("plugin:updater|check", () => null);
   bridge.answer("get_onboarding_complete", () => true);
   bridge.answer("set_onboarding_complete", () => null);
   bridge.answer("get_recent_files", () => [deck("/d/talk.html")]);

@@ -1,4 +1,6 @@
 import { WatchedFoldersCard } from "../home/WatchedFoldersCard";
+import { AboutCard } from "./AboutCard";
+import { PresentationServerCard } from "./PresentationServerCard";
 
 export interface SettingsViewProps {
   onFoldersChanged?: () => void;
@@ -9,6 +11,8 @@ export function SettingsView({ onFoldersChanged }: SettingsViewProps) {
   return (
     <div data-slot="settings-view" className="flex max-w-[600px] flex-col gap-4">
       <WatchedFoldersCard onFoldersChanged={onFoldersChanged} />
+      <PresentationServerCard />
+      <AboutCard />
     </div>
   );
 }

@@ -13,3 +13,13 @@ export function openUrl(url: string): Promise<void> {
 export function relaunch(): Promise<void> {
   return invoke<void>("plugin:process|restart");
 }
+
+// Shows the file in the desktop's file manager.
+export function revealItemInDir(path: string): Promise<void> {
+  return invoke<void>("plugin:opener|reveal_item_in_dir", { path });
+}
+
+// Ends the application with the code.
+export function exit(code = 0): Promise<void> {
+  return invoke<void>("plugin:process|exit", { code });
+}

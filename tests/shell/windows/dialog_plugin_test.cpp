@@ -1,0 +1,283 @@
+// The dialog plugin called from the main window's page: each message dialog opens modal to the
+// main window with its title, text, kind and buttons, and the page's promise settles with what
+// the button chosen here (through GTK) means; the open dialog answers the chosen paths.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "harness.hpp"
+#include "shell/gtk/gtk_shell.hpp"
+
+namespace kestrova::shell::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The visible toplevel dialog of the type with this title, or null.
+GtkWindow* find_window(GType type, const std::string& title) {
+  GtkWindow* found = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* it = windows; it != nullptr; it = it->next) {
+    auto* window = GTK_WINDOW(it->data);
+    const char* t = gtk_window_get_title(window);
+    if (G_TYPE_CHECK_INSTANCE_TYPE(window, type) && gtk_widget_get_visible(GTK_WIDGET(window)) &&
+        t && title == t)
+      found = window;
+  }
+  g_list_free(windows);
+  return found;
+}
+
+// The labels of the dialog's buttons for the usual responses, in this order: No, Yes, Cancel, OK,
+// Close.
+std::vector<std::string> button_labels(GtkDialog* dialog) {
+  std::vector<std::string> labels;
+  for (int response : {GTK_RESPONSE_NO, GTK_RESPONSE_YES, GTK_RESPONSE_CANCEL, GTK_RESPONSE_OK,
+                       GTK_RESPONSE_CLOSE}) {
+    GtkWidget* widget = gtk_dialog_get_widget_for_response(dialog, response);
+    if (widget != nullptr && GTK_IS_BUTTON(widget)) {
+      const char* label = gtk_button_get_label(GTK_BUTTON(widget));
+      labels.emplace_back(label ? label : "");
+    }
+  }
+  return labels;
+}
+
+class DialogPluginTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    harness_ = Harness::get();
+    ASSERT_NE(harness_, nullptr);
+  }
+
+  // Starts the call in the page without waiting for it.
+  void start(const std::string& name, const std::string& args) {
+    const Script s = run_script(harness_->main_view(),
+                                "window.__dialogAnswer = null;"
+                                "window.__KESTROVA_BRIDGE__.invoke('" +
+                                    name + "', " + args +
+                                    ").then(v => { window.__dialogAnswer = {ok: true, value: v}; },"
+                                    " e => { window.__dialogAnswer = {ok: false, value: e}; });"
+                                    "return null;");
+    ASSERT_TRUE(s.ok) << s.error;
+  }
+
+  // The settled outcome as JSON, or "null" while the call is pending.
+  std::string answer() {
+    const Script s = run_script(harness_->main_view(), "return window.__dialogAnswer;");
+    EXPECT_TRUE(s.ok) << s.error;
+    return s.json;
+  }
+
+  std::string wait_answer() {
+    std::string got = "null";
+    run_until([&] { return (got = answer()) != "null"; }, 20s);
+    return got;
+  }
+
+  Harness* harness_ = nullptr;
+};
+
+TEST_F(DialogPluginTest, MessageDialogsShowTheirButtonsAndAnswerTheChoice) {
+  const struct {
+    const char* command;
+    const char* args;
+    const char* title;
+    const char* message;
+    GtkMessageType type;
+    std::vector<std::string> buttons;
+    int response;  // what the user does
+    const char* outcome;
+  } cases[] = {
+      {"plugin:dialog|ask",
+       "{message: 'Delete the deck?', title: 'Ask Yes', kind: 'warning'}",
+       "Ask Yes",
+       "Delete the deck?",
+       GTK_MESSAGE_WARNING,
+       {"_No", "_Yes"},
+       GTK_RESPONSE_YES,
+       R"({"ok":true,"value":true})"},
+      {"plugin:dialog|ask",
+       "{message: 'Delete the deck?', title: 'Ask No'}",
+       "Ask No",
+       "Delete the deck?",
+       GTK_MESSAGE_INFO,
+       {"_No", "_Yes"},
+       GTK_RESPONSE_NO,
+       R"({"ok":true,"value":false})"},
+      // Closed with the window's close button or Escape.
+      {"plugin:dialog|ask",
+       "{message: 'Delete the deck?', title: 'Ask Closed'}",
+       "Ask Closed",
+       "Delete the deck?",
+       GTK_MESSAGE_INFO,
+       {"_No", "_Yes"},
+       GTK_RESPONSE_DELETE_EVENT,
+       R"({"ok":true,"value":false})"},
+      {"plugin:dialog|confirm",
+       "{message: 'Replace it?', title: 'Confirm OK', kind: 'info'}",
+       "Confirm OK",
+       "Replace it?",
+       GTK_MESSAGE_INFO,
+       {"_Cancel", "_OK"},
+       GTK_RESPONSE_OK,
+       R"({"ok":true,"value":true})"},
+      {"plugin:dialog|confirm",
+       "{message: 'Replace it?', title: 'Confirm Cancel'}",
+       "Confirm Cancel",
+       "Replace it?",
+       GTK_MESSAGE_INFO,
+       {"_Cancel", "_OK"},
+       GTK_RESPONSE_CANCEL,
+       R"({"ok":true,"value":false})"},
+      {"plugin:dialog|message",
+       "{message: 'It failed.', title: 'Message', kind: 'error'}",
+       "Message",
+       "It failed.",
+       GTK_MESSAGE_ERROR,
+       {"_OK"},
+       GTK_RESPONSE_OK,
+       R"({"ok":true,"value":null})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    start(c.command, c.args);
+    GtkWindow* dialog = nullptr;
+    ASSERT_TRUE(run_until(
+        [&] { return (dialog = find_window(GTK_TYPE_MESSAGE_DIALOG, c.title)) != nullptr; }));
+    EXPECT_EQ(answer(), "null") << "answered while the dialog is open";
+    EXPECT_EQ(gtk_window_get_transient_for(dialog), harness_->shell().window("main"));
+    EXPECT_TRUE(gtk_window_get_modal(dialog));
+    gchar* text = nullptr;
+    GtkMessageType type = GTK_MESSAGE_OTHER;
+    g_object_get(dialog, "text", &text, "message-type", &type, nullptr);
+    EXPECT_STREQ(text, c.message);
+    g_free(text);
+    EXPECT_EQ(type, c.type);
+    EXPECT_EQ(button_labels(GTK_DIALOG(dialog)), c.buttons);
+
+    gtk_dialog_response(GTK_DIALOG(dialog), c.response);
+    EXPECT_EQ(wait_answer(), c.outcome);
+    EXPECT_TRUE(
+        run_until([&] { return find_window(GTK_TYPE_MESSAGE_DIALOG, c.title) == nullptr; }));
+  }
+}
+
+TEST_F(DialogPluginTest, BadArgumentsAreRefusedWithoutADialog) {
+  const struct {
+    const char* command;
+    const char* args;
+    const char* outcome;
+  } cases[] = {
+      {"plugin:dialog|ask", "{title: 'No text'}",
+       R"({"ok":false,"value":"invalid args `message` for command `plugin:dialog|ask`: command plugin:dialog|ask missing required key message"})"},
+      {"plugin:dialog|message", "{message: 'x', kind: 'fatal'}",
+       R"({"ok":false,"value":"invalid args `kind` for command `plugin:dialog|message`: unknown variant `fatal`, expected one of `info`, `warning`, `error`"})"},
+      {"plugin:dialog|open", "{options: {multiple: 'yes'}}",
+       R"({"ok":false,"value":"invalid args `multiple` for command `plugin:dialog|open`: invalid type: string \"yes\", expected a boolean"})"},
+  };
+  for (const auto& c : cases) {
+    start(c.command, c.args);
+    EXPECT_EQ(wait_answer(), c.outcome) << c.command;
+  }
+}
+
+TEST_F(DialogPluginTest, OpenDialogAnswersTheChosenPathsOrNull) {
+  std::string pattern = (fs::temp_directory_path() / "open-dialog-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path root = fs::canonical(pattern);
+  for (const char* name : {"one.html", "two.html"}) std::ofstream(root / name) << "<html></html>";
+
+  const struct {
+    const char* title;
+    const char* options;
+    GtkFileChooserAction action;
+    bool multiple;
+    std::vector<fs::path> choose;  // empty: cancel
+    std::string outcome;
+  } cases[] = {
+      {"Open One",
+       "{title: 'Open One', filters: [{name: 'Decks', extensions: ['html']}]}",
+       GTK_FILE_CHOOSER_ACTION_OPEN,
+       false,
+       {root / "one.html"},
+       R"({"ok":true,"value":")" + (root / "one.html").string() + R"("})"},
+      {"Open Several",
+       "{title: 'Open Several', multiple: true}",
+       GTK_FILE_CHOOSER_ACTION_OPEN,
+       true,
+       {root / "one.html", root / "two.html"},
+       R"({"ok":true,"value":[")" + (root / "one.html").string() + R"(",")" +
+           (root / "two.html").string() + R"("]})"},
+      {"Open Folder",
+       "{title: 'Open Folder', directory: true}",
+       GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
+       false,
+       {root},
+       R"({"ok":true,"value":")" + root.string() + R"("})"},
+      {"Open Cancelled",
+       "{title: 'Open Cancelled'}",
+       GTK_FILE_CHOOSER_ACTION_OPEN,
+       false,
+       {},
+       R"({"ok":true,"value":null})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    start("plugin:dialog|open", std::string("{options: ") + c.options + "}");
+    GtkWindow* dialog = nullptr;
+    ASSERT_TRUE(run_until(
+        [&] { return (dialog = find_window(GTK_TYPE_FILE_CHOOSER_DIALOG, c.title)) != nullptr; }));
+    EXPECT_EQ(gtk_window_get_transient_for(dialog), harness_->shell().window("main"));
+    auto* chooser = GTK_FILE_CHOOSER(dialog);
+    EXPECT_EQ(gtk_file_chooser_get_action(chooser), c.action);
+    EXPECT_EQ(static_cast<bool>(gtk_file_chooser_get_select_multiple(chooser)), c.multiple);
+    if (std::string(c.options).find("filters") != std::string::npos) {
+      GSList* filters = gtk_file_chooser_list_filters(chooser);
+      ASSERT_EQ(g_slist_length(filters), 1u);
+      EXPECT_STREQ(gtk_file_filter_get_name(GTK_FILE_FILTER(filters->data)), "Decks");
+      g_slist_free(filters);
+    }
+    if (c.choose.empty()) {
+      gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    } else {
+      // Accepting the folder dialog with nothing selected chooses the folder shown.
+      gtk_file_chooser_set_current_folder(chooser, root.c_str());
+      // The folder loads in the background; a file can be selected once it is listed.
+      auto selected = [&] {
+        std::vector<fs::path> paths;
+        GSList* names = gtk_file_chooser_get_filenames(chooser);
+        for (GSList* it = names; it != nullptr; it = it->next)
+          paths.emplace_back(static_cast<const char*>(it->data));
+        g_slist_free_full(names, g_free);
+        return paths;
+      };
+      std::vector<fs::path> got;
+      EXPECT_TRUE(run_until(
+          [&] {
+            if (c.multiple) {
+              gtk_file_chooser_select_all(chooser);  // the folder holds just the files chosen
+            } else if (c.action == GTK_FILE_CHOOSER_ACTION_OPEN) {
+              gtk_file_chooser_select_filename(chooser, c.choose.front().c_str());
+            }
+            got = selected();
+            std::sort(got.begin(), got.end());
+            return got == c.choose;
+          },
+          10s))
+          << got.size() << (got.empty() ? "" : " " + got.front().string());
+      gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    }
+    EXPECT_EQ(wait_answer(), c.outcome);
+    EXPECT_TRUE(
+        run_until([&] { return find_window(GTK_TYPE_FILE_CHOOSER_DIALOG, c.title) == nullptr; }));
+  }
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
+}  // namespace
+}  // namespace kestrova::shell::testing

@@ -68,4 +68,10 @@ std::string not_found_text(std::string_view name);
 // The answer form of a command's outcome.
 Answer to_answer(const Outcome& outcome);
 
+// The outcome of a command without a value: null, or the failure's text.
+inline Outcome null_outcome(const Result<>& done) {
+  if (!done) return done.error();
+  return boost::json::value(nullptr);
+}
+
 }  // namespace kestrova::ipc

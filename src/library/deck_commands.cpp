@@ -22,11 +22,6 @@ Outcome text_answer(Result<std::string> text) {
   return json::value(json::string(*text));
 }
 
-Outcome null_answer(const Result<>& done) {
-  if (!done) return done.error();
-  return json::value(nullptr);
-}
-
 }  // namespace
 
 void register_deck_commands(ipc::CommandTable& table, const CommandContext& context) {
@@ -53,7 +48,7 @@ void register_deck_commands(ipc::CommandTable& table, const CommandContext& cont
   table.add_sync("delete_file", [](const Args& args) -> Outcome {
     auto path = args.text("path");
     if (!path) return path.error();
-    return null_answer(delete_file(*path));
+    return ipc::null_outcome(delete_file(*path));
   });
 
   table.add_sync("get_onboarding_complete", [](const Args&) -> Outcome {
@@ -61,7 +56,7 @@ void register_deck_commands(ipc::CommandTable& table, const CommandContext& cont
   });
 
   table.add_sync("set_onboarding_complete", [](const Args&) -> Outcome {
-    return null_answer(set_onboarding_complete(util::data_dir()));
+    return ipc::null_outcome(set_onboarding_complete(util::data_dir()));
   });
 
   shell::Shell* shell = context.shell;
@@ -69,7 +64,7 @@ void register_deck_commands(ipc::CommandTable& table, const CommandContext& cont
   table.add_sync("reveal_in_folder", [shell](const Args& args) -> Outcome {
     auto path = args.text("path");
     if (!path) return path.error();
-    return null_answer(shell->reveal_in_folder(*path));
+    return ipc::null_outcome(shell->reveal_in_folder(*path));
   });
 }
 

@@ -50,11 +50,6 @@ json::value event_payload(const DownloadEvent& event) {
   return payload;
 }
 
-ipc::Outcome null_answer(const Result<>& done) {
-  if (!done) return done.error();
-  return json::value(nullptr);
-}
-
 template <class Work>
 asio::awaitable<ipc::Outcome> do_work(std::shared_ptr<PluginState> state, Work work) {
   co_return work(*state);
@@ -102,17 +97,17 @@ shell::gtk::Plugin updater_plugin(shell::Shell& shell, UpdaterSettings settings,
         };
         table.add_async("plugin:updater|download", [state, progress](const ipc::Args&) {
           return on_worker(state, [progress](PluginState& s) -> ipc::Outcome {
-            return null_answer(s.updater.download(progress));
+            return ipc::null_outcome(s.updater.download(progress));
           });
         });
         table.add_async("plugin:updater|install", [state](const ipc::Args&) {
           return on_worker(state, [](PluginState& s) -> ipc::Outcome {
-            return null_answer(s.updater.install());
+            return ipc::null_outcome(s.updater.install());
           });
         });
         table.add_async("plugin:updater|download_and_install", [state, progress](const ipc::Args&) {
           return on_worker(state, [progress](PluginState& s) -> ipc::Outcome {
-            return null_answer(s.updater.download_and_install(progress));
+            return ipc::null_outcome(s.updater.download_and_install(progress));
           });
         });
       },

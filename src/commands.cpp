@@ -3,8 +3,8 @@
 #include "installer/installer_commands.hpp"
 #include "library/library_commands.hpp"
 #include "notes/notes_commands.hpp"
-#include "server/audience_window.hpp"
-#include "server/server_commands.hpp"
+#include "server/live/audience_window.hpp"
+#include "server/live/presentation_commands.hpp"
 
 namespace kestrova {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/parser/parser.hpp"
+#include "server/deck/parser/parser.hpp"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include <optional>
 #include <random>
 
-#include "server/server_commands.hpp"
+#include "server/live/presentation_commands.hpp"
 #include "util/json.hpp"
 
 extern char** environ;

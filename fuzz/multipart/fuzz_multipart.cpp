@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "server/image_slot_form.hpp"
-#include "server/image_slot_rules.hpp"
-#include "server/multipart.hpp"
+#include "server/slots/form.hpp"
+#include "server/slots/multipart.hpp"
+#include "server/slots/rules.hpp"
 
 namespace {
 

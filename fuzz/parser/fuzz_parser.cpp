@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "server/parser/parser.hpp"
-#include "unit/parser/literal_parser.hpp"
+#include "server/deck/parser/parser.hpp"
+#include "unit/server/deck/parser/literal_parser.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <boost/json/object.hpp>
 
-#include "server/parser/parser.hpp"
+#include "server/deck/parser/parser.hpp"
 #include "util/files.hpp"
 
 namespace kestrova::library {

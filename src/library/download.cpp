@@ -2,7 +2,7 @@
 
 #include "library/download_rules.hpp"
 #include "library/temp_folder.hpp"
-#include "server/parser/parser.hpp"
+#include "server/deck/parser/parser.hpp"
 #include "util/files.hpp"
 #include "util/utf8.hpp"
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "server/parser/parser.hpp"
+#include "server/deck/parser/parser.hpp"
 #include "util/data_dir.hpp"
 #include "util/files.hpp"
 #include "util/json.hpp"

@@ -151,12 +151,27 @@ describe("thumbnails of a long deck", () => {
         })
         .map((t) => Number(t.getAttribute("data-slide-index")));
     });
-  const expectWindow = async () => {
+  // The frames that should be alive: the intersecting thumbnails and two on each side. The
+  // layout may still be settling (a new deck, a scroll), so both sides are read on every poll.
+  const expected = async () => {
     const seen = await intersecting();
+    if (seen.length === 0) return [];
     const first = Math.max(0, seen[0] - 2);
     const last = Math.min(29, seen.at(-1)! + 2);
-    await until(async () => (await loaded()).length === last - first + 1 && (await loaded())[0] === first, "frame window");
-    expect(await loaded()).toEqual(Array.from({ length: last - first + 1 }, (_, i) => first + i));
+    return Array.from({ length: last - first + 1 }, (_, i) => first + i);
+  };
+  const expectWindow = async () => {
+    let want: number[] = [];
+    let have: number[] = [];
+    try {
+      await until(async () => {
+        [want, have] = [await expected(), await loaded()];
+        return want.length > 0 && JSON.stringify(want) === JSON.stringify(have);
+      }, "frame window");
+    } finally {
+      if (JSON.stringify(want) !== JSON.stringify(have)) console.log(`frame window: want ${want}, have ${have}`);
+    }
+    expect(have).toEqual(want);
   };
 
   it("loads only the frames near the visible thumbnails and follows the current slide", async () => {

@@ -18,7 +18,7 @@ foreach(path IN LISTS FILES)
 endforeach()
 
 set(source "// Generated from src/server/pages/ at build time. Do not edit.
-#include \"server/embedded_pages.hpp\"
+#include \"server/pages/embedded_pages.hpp\"
 
 #include <cstddef>
 

@@ -18,7 +18,7 @@
 #include <random>
 #include <sstream>
 
-#include "server/server_commands.hpp"
+#include "server/live/presentation_commands.hpp"
 #include "util/json.hpp"
 
 namespace kestrova::server::testing {

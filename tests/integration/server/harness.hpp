@@ -24,7 +24,7 @@
 #include <boost/json/value.hpp>
 
 #include "ipc/dispatcher.hpp"
-#include "server/state.hpp"
+#include "server/live/state.hpp"
 #include "shell/shell.hpp"
 #include "util/runtime.hpp"
 

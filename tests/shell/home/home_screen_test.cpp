@@ -12,7 +12,7 @@
 
 #include "harness.hpp"
 #include "lib.hpp"
-#include "server/deck.hpp"
+#include "server/deck/deck.hpp"
 #include "shell/assets/embedded.hpp"
 #include "shell/gtk/context.hpp"
 

@@ -1,0 +1,76 @@
+#include "server/http/access.hpp"
+
+#include <string>
+
+#include "server/http/app_scheme.hpp"
+
+namespace kestrova::server {
+
+namespace http = boost::beast::http;
+
+namespace {
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool is_allowed_origin(std::string_view origin) {
+  if (origin.empty()) return false;
+  for (const char ch : origin) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c != '\t' && (c < 32 || c > 126)) return false;
+  }
+  if (origin.starts_with("http://localhost:") || origin.starts_with("http://127.0.0.1:")) {
+    return true;
+  }
+  const std::string own = std::string(kAppScheme) + "://";
+  return origin.starts_with(own);
+}
+
+bool is_allowed_host(std::string_view host, std::uint16_t port) {
+  const std::size_t colon = host.rfind(':');
+  std::string_view name = host;
+  if (colon != std::string_view::npos) {
+    if (host.substr(colon + 1) != std::to_string(port)) return false;
+    name = host.substr(0, colon);
+  } else if (port != 80) {
+    return false;  // only the default port of http may be left out
+  }
+  return equals_ignoring_ascii_case(name, "localhost") || name == "127.0.0.1";
+}
+
+std::optional<std::string_view> request_origin(const http::fields& request) {
+  auto it = request.find(http::field::origin);
+  if (it == request.end()) return std::nullopt;
+  return std::string_view(it->value().data(), it->value().size());
+}
+
+void add_cors_headers(http::fields& response, std::optional<std::string_view> origin) {
+  if (origin && is_allowed_origin(*origin)) {
+    response.set(http::field::access_control_allow_origin, *origin);
+  }
+  response.set(http::field::vary,
+               "origin, access-control-request-method, access-control-request-headers");
+}
+
+void add_preflight_headers(http::fields& response) {
+  response.set(http::field::access_control_allow_methods, "*");
+  response.set(http::field::access_control_allow_headers, "*");
+}
+
+bool has_foreign_origin(const http::fields& request) {
+  auto origin = request_origin(request);
+  return origin && !is_allowed_origin(*origin);
+}
+
+}  // namespace kestrova::server

@@ -1,0 +1,138 @@
+#include "server/http/listener.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "server/http/routes.hpp"
+#include "server/http/task_control.hpp"
+#include "util/files.hpp"
+
+namespace kestrova::server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+using asio::ip::tcp;
+
+namespace {
+
+std::string system_text(const boost::system::error_code& ec) {
+  if (ec.category() == boost::system::system_category()) return util::os_error_text(ec.value());
+  return ec.message();
+}
+
+Result<tcp::acceptor> try_bind(asio::any_io_executor executor, std::uint16_t port) {
+  tcp::acceptor acceptor(executor);
+  const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
+  boost::system::error_code ec;
+  acceptor.open(endpoint.protocol(), ec);
+  // Reuse lets a restarted server take its port back while old connections linger.
+  if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) acceptor.bind(endpoint, ec);
+  if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) return fail(system_text(ec));
+  return acceptor;
+}
+
+// Errors after which the listener still works.
+bool is_transient(const boost::system::error_code& ec) {
+  if (ec.category() != boost::system::system_category()) return false;
+  switch (ec.value()) {
+    case ECONNABORTED:
+    case EMFILE:
+    case ENFILE:
+    case ENOBUFS:
+    case ENOMEM:
+    case EPROTO:
+    case EPERM:
+    case EINTR:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Out of descriptors or memory: retrying at once would spin.
+bool needs_pause(const boost::system::error_code& ec) {
+  return ec.value() == EMFILE || ec.value() == ENFILE || ec.value() == ENOBUFS ||
+         ec.value() == ENOMEM;
+}
+
+void report(std::string_view what) {
+  std::fprintf(stderr, "Server error: %.*s\n", static_cast<int>(what.size()), what.data());
+}
+
+struct ReportFailure {
+  void operator()(std::exception_ptr error) const {
+    if (!error) return;
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      report(e.what());
+    } catch (...) {
+      report("unknown error");
+    }
+  }
+};
+
+asio::awaitable<void> accept_loop(std::shared_ptr<detail::ServerTaskControl> control,
+                                  std::shared_ptr<const Router> router,
+                                  asio::any_io_executor runtime) {
+  constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+  for (;;) {
+    const asio::any_io_executor connection_strand = asio::make_strand(runtime);
+    auto [ec, socket] = co_await control->acceptor.async_accept(connection_strand, use_tuple);
+    if (control->aborted) break;
+    if (ec) {
+      if (ec == asio::error::operation_aborted) break;
+      report(system_text(ec));
+      if (!is_transient(ec)) break;
+      if (needs_pause(ec)) {
+        asio::steady_timer pause(co_await asio::this_coro::executor,
+                                 std::chrono::milliseconds(100));
+        co_await pause.async_wait(use_tuple);
+      }
+      continue;
+    }
+    boost::system::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    beast::tcp_stream stream(std::move(socket));
+    asio::co_spawn(connection_strand, serve_connection(router, std::move(stream)), ReportFailure{});
+  }
+  boost::system::error_code ignored;
+  control->acceptor.close(ignored);
+}
+
+}  // namespace
+
+Result<tcp::acceptor> bind_loopback(asio::any_io_executor executor, std::uint16_t port) {
+  auto first = try_bind(executor, port);
+  if (first) return first;
+  auto second = try_bind(executor, 0);
+  if (!second) return fail("Failed to bind to any port: " + second.error().text);
+  return second;
+}
+
+ServerTaskHandle spawn_server(tcp::acceptor listener, std::shared_ptr<const Router> router,
+                              asio::any_io_executor runtime) {
+  auto control = std::make_shared<detail::ServerTaskControl>(std::move(listener));
+  const auto executor = control->acceptor.get_executor();
+  asio::co_spawn(executor, accept_loop(control, std::move(router), std::move(runtime)),
+                 [control](std::exception_ptr error) {
+                   ReportFailure{}(error);
+                   boost::system::error_code ignored;
+                   control->acceptor.close(ignored);
+                   control->finished.set();
+                 });
+  return ServerTaskHandle(control);
+}
+
+}  // namespace kestrova::server

@@ -1,0 +1,29 @@
+#pragma once
+// The listener of the local server and its accept loop (the server task).
+#include <cstdint>
+#include <memory>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include "server/http/task.hpp"
+#include "util/result.hpp"
+
+namespace kestrova::server {
+
+class Router;
+
+// A listener on 127.0.0.1:port or, when that fails, on a port the system chooses. Fails with
+// "Failed to bind to any port: " and the system's text of the second attempt. The listener's
+// executor is `executor` (give it a strand of its own).
+Result<boost::asio::ip::tcp::acceptor> bind_loopback(boost::asio::any_io_executor executor,
+                                                     std::uint16_t port);
+
+// Starts accepting on the listener: each connection gets a strand of `runtime` and a task of its
+// own serving the router. Accepting goes on until the handle aborts it; a transient accept error
+// (too many open files, an aborted connection) is logged and accepting continues.
+ServerTaskHandle spawn_server(boost::asio::ip::tcp::acceptor listener,
+                              std::shared_ptr<const Router> router,
+                              boost::asio::any_io_executor runtime);
+
+}  // namespace kestrova::server

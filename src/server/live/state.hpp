@@ -1,0 +1,60 @@
+#pragma once
+// The presentation session: everything the live presentation shares, created once at start-up and
+// shared by the commands, the HTTP handlers and every WebSocket session.
+//
+// Two asynchronous mutexes, never held together:
+// - `server_task` around the handle of the running server task (taken only to take or store it);
+// - `inner` around the session record, always held briefly. A user that changes the record and
+//   sends a session message sends it while it holds `inner`, so messages enter the channel in the
+//   order of the changes they report. Readers copy what they need (the deck texts are shared
+//   immutable snapshots: copying is a reference-count increment) and release the lock before any
+//   file work or page building.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "server/deck/parser/parser.hpp"
+#include "server/http/task.hpp"
+#include "server/live/broadcast.hpp"
+#include "util/async/mutex.hpp"
+
+namespace kestrova::shell {
+class Shell;
+}
+
+namespace kestrova::server {
+
+struct ServerStateInner {
+  // Lets WebSocket sessions emit application events to the windows; set by every start, never
+  // cleared. Null until the first start.
+  shell::Shell* app_handle = nullptr;
+  // The deck's path exactly as passed to start_presentation. The deck is wholly present
+  // (file_path, parsed and html all set by the same start) or wholly absent.
+  std::optional<std::string> file_path;
+  std::shared_ptr<const ParsedPresentation> parsed;  // null: absent
+  std::shared_ptr<const std::string> html;           // the whole deck text; null: absent
+  // Every session message goes out through it to all subscribed WebSocket sessions.
+  BroadcastSender broadcast_tx{BroadcastSender::default_capacity};
+  std::uint64_t current_slide = 0;
+  std::uint64_t slide_count = 0;
+  // (width, height) last reported by the audience page.
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> audience_viewport;
+};
+
+struct ServerState {
+  util::AsyncMutex<std::optional<ServerTaskHandle>> server_task;
+  util::AsyncMutex<ServerStateInner> inner;
+
+  // A new session: no deck, both counters 0, no viewport, no server, a channel of capacity 256
+  // with no subscriber (so sending fails quietly until a session subscribes).
+  static std::shared_ptr<ServerState> create();
+};
+
+// The folder the deck's neighbouring files are served from: the parent folder of the deck's path,
+// or "." when the path has no folder part.
+std::filesystem::path deck_folder(const std::string& file_path);
+
+}  // namespace kestrova::server

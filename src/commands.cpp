@@ -1,5 +1,6 @@
 #include "commands.hpp"
 
+#include "audio/audio_commands.hpp"
 #include "installer/installer_commands.hpp"
 #include "library/library_commands.hpp"
 #include "notes/notes_commands.hpp"
@@ -14,6 +15,7 @@ ipc::CommandTable build_command_table(const CommandContext& context) {
   server::register_server_commands(table, context);
   library::register_library_commands(table, context);
   notes::register_notes_commands(table, context);
+  audio::register_audio_commands(table, context);
   installer::register_installer_commands(table, context);
   return table;
 }

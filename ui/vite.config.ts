@@ -25,7 +25,9 @@ export default defineConfig({
   build: {
     outDir: "dist",
     emptyOutDir: true,
-    // One script module and one stylesheet under /assets/, nothing else.
+    // Under /assets/: the entry module, the presenter view's module (loaded after the first paint,
+    // see src/app/lazyScreens.ts) with what only it uses, and one stylesheet for every screen, so
+    // opening the presenter view never waits for styles.
     cssCodeSplit: false,
     modulePreload: { polyfill: false },
     assetsInlineLimit: 0,

@@ -32,7 +32,8 @@ Dispatcher::Dispatcher(CommandTable table, asio::any_io_executor command_thread,
                        asio::any_io_executor runtime)
     : table_(std::move(table)),
       command_thread_(std::move(command_thread)),
-      runtime_(std::move(runtime)) {}
+      runtime_(std::move(runtime)),
+      arrivals_(asio::make_strand(runtime_)) {}
 
 std::string not_found_text(std::string_view name) {
   return "Command " + std::string(name) + " not found";
@@ -82,11 +83,20 @@ bool Dispatcher::dispatch(std::string_view name, json::object args, Reply reply)
                owned]() -> asio::awaitable<Outcome> {
     co_return co_await command(Args(*owned, name));
   };
-  asio::co_spawn(runtime_, std::move(task),
-                 [reply = std::move(reply), name = std::string(name)](std::exception_ptr error,
-                                                                      Outcome outcome) {
-                   reply(error ? internal_failure(name, error) : to_answer(outcome));
-                 });
+  auto answer = [reply = std::move(reply), name = std::string(name)](std::exception_ptr error,
+                                                                     Outcome outcome) {
+    reply(error ? internal_failure(name, error) : to_answer(outcome));
+  };
+  // Spawned straight onto the runtime, a call would start on whichever thread is free first, and
+  // two calls made back to back could reach a lock the other way round (on the session lock: a
+  // stroke's moves before its start). So calls are started one after another on a strand:
+  // co_spawn dispatches the start, which runs the command right here until it first suspends,
+  // typically queued on that lock. It then resumes on the runtime itself, so a slow command
+  // holds up only the calls that wait for the same lock.
+  asio::post(arrivals_,
+             [runtime = runtime_, task = std::move(task), answer = std::move(answer)]() mutable {
+               asio::co_spawn(runtime, std::move(task), std::move(answer));
+             });
   return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
@@ -49,6 +50,9 @@ class CommandTable {
 
 class Dispatcher {
  public:
+  // `runtime` is the runtime's own executor (an io_context's or a thread pool's, not a strand):
+  // an asynchronous command runs on it, started in arrival order, so that commands called back to
+  // back take their first lock in the order of the calls.
   Dispatcher(CommandTable table, boost::asio::any_io_executor command_thread,
              boost::asio::any_io_executor runtime);
 
@@ -60,6 +64,8 @@ class Dispatcher {
   CommandTable table_;
   boost::asio::any_io_executor command_thread_;
   boost::asio::any_io_executor runtime_;
+  // Where asynchronous calls start, one at a time in arrival order.
+  boost::asio::strand<boost::asio::any_io_executor> arrivals_;
 };
 
 // The rejection text for a name that is not a command.

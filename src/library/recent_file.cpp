@@ -6,26 +6,6 @@ namespace kestrova::library {
 
 namespace json = boost::json;
 
-namespace {
-
-Result<std::string> string_field(const json::value& value) {
-  if (!value.is_string()) return util::invalid_json_type(value, "a string");
-  return std::string(value.get_string());
-}
-
-Result<std::uint64_t> count_field(const json::value& value) {
-  if (value.is_uint64()) return value.get_uint64();
-  if (value.is_int64()) {
-    if (value.get_int64() < 0) {
-      return fail("invalid value: " + util::describe_json(value) + ", expected u64");
-    }
-    return static_cast<std::uint64_t>(value.get_int64());
-  }
-  return util::invalid_json_type(value, "u64");
-}
-
-}  // namespace
-
 json::object recent_file_json(const RecentFile& file) {
   json::object out;
   out["path"] = file.path;
@@ -56,7 +36,7 @@ Result<RecentFile> read_recent_file(const json::value& value) {
   for (const auto& member : object) {
     const std::string_view key = member.key();
     if (key == "path" || key == "name" || key == "last_opened") {
-      auto text = string_field(member.value());
+      auto text = util::read_string_field(member.value());
       if (!text) return text.error();
       if (key == "path") {
         file.path = std::move(*text);
@@ -69,13 +49,13 @@ Result<RecentFile> read_recent_file(const json::value& value) {
         have_last_opened = true;
       }
     } else if (key == "slide_count") {
-      auto count = count_field(member.value());
+      auto count = util::read_u64_field(member.value());
       if (!count) return count.error();
       file.slide_count = *count;
       have_slide_count = true;
     } else if (key == "format") {
       if (member.value().is_null()) continue;
-      auto text = string_field(member.value());
+      auto text = util::read_string_field(member.value());
       if (!text) return text.error();
       file.format = std::move(*text);
     }

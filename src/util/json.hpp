@@ -1,5 +1,6 @@
 #pragma once
 // The strict JSON reader and the exact writers shared by stored files and command answers.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -28,5 +29,10 @@ std::string describe_json(const boost::json::value& value);
 
 // The reading error for a value of the wrong type: "invalid type: string \"x\", expected a map".
 Error invalid_json_type(const boost::json::value& found, std::string_view expected);
+
+// Fields of stored records: a string, and an unsigned 64-bit integer (a negative integer is an
+// "invalid value", any other kind an "invalid type").
+Result<std::string> read_string_field(const boost::json::value& value);
+Result<std::uint64_t> read_u64_field(const boost::json::value& value);
 
 }  // namespace kestrova::util

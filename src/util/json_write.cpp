@@ -122,4 +122,19 @@ Error invalid_json_type(const json::value& found, std::string_view expected) {
   return fail("invalid type: " + describe_json(found) + ", expected " + std::string(expected));
 }
 
+Result<std::string> read_string_field(const boost::json::value& value) {
+  if (!value.is_string()) return invalid_json_type(value, "a string");
+  return std::string(value.get_string());
+}
+
+Result<std::uint64_t> read_u64_field(const boost::json::value& value) {
+  if (value.is_uint64()) return value.get_uint64();
+  if (value.is_int64()) {
+    if (value.get_int64() < 0)
+      return fail("invalid value: " + describe_json(value) + ", expected u64");
+    return static_cast<std::uint64_t>(value.get_int64());
+  }
+  return invalid_json_type(value, "u64");
+}
+
 }  // namespace kestrova::util

@@ -13,4 +13,9 @@ namespace kestrova::util {
 // or directory (os error 2)") or was ended by a signal.
 Result<int> run_quietly(const std::string& program, const std::vector<std::string>& arguments);
 
+// Starts the program, found through the search path, with the arguments and this process's
+// standard streams, and does not wait for it: a thread of its own waits for it to end, so it never
+// stays behind as a zombie. Fails only when it could not be started.
+Result<> start_detached(const std::string& program, const std::vector<std::string>& arguments);
+
 }  // namespace kestrova::util

@@ -276,8 +276,14 @@ export interface App {
   close(): Promise<void>;
 }
 
+// Chromium's stand-in microphone (a beeping tone), granted without asking, or always refused.
+const FAKE_MICROPHONE_ARGS = {
+  granted: ["--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream"],
+  denied: ["--use-fake-device-for-media-stream", "--deny-permission-prompts"],
+};
+
 export async function launchApp(
-  options: { route?: string; home?: string; env?: Record<string, string> } = {},
+  options: { route?: string; home?: string; env?: Record<string, string>; fakeMicrophone?: "granted" | "denied" } = {},
 ): Promise<App> {
   const cleanups: (() => Promise<unknown>)[] = [];
   const cleanup = async () => {
@@ -295,7 +301,7 @@ export async function launchApp(
     const context = await chromium.launchPersistentContext(profile, {
       executablePath: CHROMIUM_PATH,
       headless: true,
-      args: CHROMIUM_ARGS,
+      args: options.fakeMicrophone ? [...CHROMIUM_ARGS, ...FAKE_MICROPHONE_ARGS[options.fakeMicrophone]] : CHROMIUM_ARGS,
       viewport: { width: 1200, height: 800 },
     });
     cleanups.push(() => context.close());

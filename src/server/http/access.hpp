@@ -3,7 +3,8 @@
 //
 // - Host: every request must name the server as `localhost:PORT` or `127.0.0.1:PORT` (its bound
 //   port), so that a web site whose name resolves to the loopback address cannot read the deck's
-//   folder through the visitor's browser.
+//   folder through the visitor's browser. A request with more than one Host field is refused
+//   before this check (see Router::serve).
 // - Origin: admitted when it begins with "http://localhost:" or "http://127.0.0.1:" (nothing after
 //   the colon is checked) or with the application's own scheme and "://". The cross-origin layer
 //   never refuses a request by itself; it only adds or leaves out Access-Control-Allow-Origin.

@@ -8,6 +8,8 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <array>
+#include <chrono>
 #include <utility>
 
 #include "server/http/access.hpp"
@@ -25,6 +27,31 @@ namespace http = beast::http;
 namespace {
 
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+
+// What one read takes while a connection waits for the first byte of a request.
+constexpr std::size_t kFirstRead = 4096;
+
+// Answers a request whose head is longer than the server takes, then closes the connection. The
+// rest of the head is read and dropped for a moment first: closing with it unread would reset the
+// connection and could destroy the answer before the client reads it.
+asio::awaitable<void> refuse_long_head(beast::tcp_stream& stream) {
+  Response res =
+      text_answer(http::status::request_header_fields_too_large, "Request header fields too large");
+  add_cors_headers(res, std::nullopt);
+  res.keep_alive(false);
+  res.prepare_payload();
+  stream.expires_after(std::chrono::seconds(5));
+  if (auto [ec, n] = co_await http::async_write(stream, res, use_tuple); ec) co_return;
+  beast::error_code ignored;
+  stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+  stream.expires_after(std::chrono::seconds(1));
+  std::array<char, 16 * 1024> dropped;
+  for (std::size_t total = 0; total < 1024 * 1024;) {
+    auto [ec, n] = co_await stream.async_read_some(asio::buffer(dropped), use_tuple);
+    if (ec) break;
+    total += n;
+  }
+}
 
 std::string_view path_of(std::string_view target) {
   return target.substr(0, target.find('?'));
@@ -58,12 +85,13 @@ bool route_takes(Route route, http::verb method) {
 }
 
 Router::Router(std::shared_ptr<ServerState> state, asio::any_io_executor blocking,
-               std::uint16_t port)
-    : state_(std::move(state)), blocking_(std::move(blocking)), port_(port) {}
+               std::uint16_t port, ServerLimits limits)
+    : state_(std::move(state)), blocking_(std::move(blocking)), port_(port), limits_(limits) {}
 
 std::shared_ptr<const Router> build_router(std::shared_ptr<ServerState> state,
-                                           asio::any_io_executor blocking, std::uint16_t port) {
-  return std::make_shared<const Router>(std::move(state), std::move(blocking), port);
+                                           asio::any_io_executor blocking, std::uint16_t port,
+                                           ServerLimits limits) {
+  return std::make_shared<const Router>(std::move(state), std::move(blocking), port, limits);
 }
 
 asio::awaitable<void> serve_connection(std::shared_ptr<const Router> router,
@@ -77,9 +105,20 @@ asio::awaitable<void> Router::serve(beast::tcp_stream stream) const {
     http::request_parser<http::empty_body> parser;
     // The upload counts its own limit while it reads; no other route reads a body.
     parser.body_limit(boost::none);
+    parser.header_limit(limits_.request_head_bytes);
+    if (buffer.size() == 0) {
+      stream.expires_after(limits_.keep_alive_idle);
+      auto [ec, n] = co_await stream.async_read_some(buffer.prepare(kFirstRead), use_tuple);
+      if (ec) break;
+      buffer.commit(n);
+    }
+    stream.expires_after(limits_.request_head);
     if (auto [ec, n] = co_await http::async_read_header(stream, buffer, parser, use_tuple); ec) {
+      if (ec == http::error::header_limit) co_await refuse_long_head(stream);
       break;
     }
+    // Bodies, answers and WebSocket sessions keep their own pace.
+    stream.expires_never();
     const auto& req = parser.get();
     const http::verb method = req.method();
     const unsigned version = req.version();
@@ -93,7 +132,11 @@ asio::awaitable<void> Router::serve(beast::tcp_stream stream) const {
     Response res;
     bool preflight = false;
     auto host = req.find(http::field::host);
-    if (host == req.end() || !is_allowed_host(host->value(), port_)) {
+    if (req.count(http::field::host) > 1) {
+      // Which of them would count is not for us to guess; HTTP/1.1 calls such a request bad.
+      res = text_answer(http::status::bad_request, "More than one Host header");
+      res.keep_alive(false);
+    } else if (host == req.end() || !is_allowed_host(host->value(), port_)) {
       res = text_answer(http::status::forbidden, "Host not allowed");
     } else if (method == http::verb::options) {
       preflight = true;

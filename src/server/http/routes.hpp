@@ -8,8 +8,8 @@
 //   "/slide/{index}"       GET   one slide as a static page
 //   "/ws"                  GET   WebSocket session (HEAD reaches its handshake check too)
 //   "/slides/{*path}"      GET   a file from the deck's folder
-//   "/image-manifest"      GET   slot id to image path (server/image_slots.hpp)
-//   "/upload-image"        POST  stores an image for a slot (server/image_slots.hpp)
+//   "/image-manifest"      GET   slot id to image path (server/slots/routes.hpp)
+//   "/upload-image"        POST  stores an image for a slot (server/slots/routes.hpp)
 // A GET route answers HEAD with the same status and headers and no body; another method on a
 // routed path is 405, an unknown path 404, both with empty bodies. OPTIONS on any path is a
 // preflight answered by the cross-origin layer itself.
@@ -22,6 +22,8 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/verb.hpp>
+
+#include "server/http/limits.hpp"
 
 namespace kestrova::server {
 
@@ -44,16 +46,19 @@ class Router {
  public:
   // `port` is the port the server is bound to: the only one a request's Host may name.
   Router(std::shared_ptr<ServerState> state, boost::asio::any_io_executor blocking,
-         std::uint16_t port);
+         std::uint16_t port, ServerLimits limits = {});
 
-  // Serves the requests of one connection until it closes or becomes a WebSocket session. The
-  // stream's executor must be a strand of its own.
+  // Serves the requests of one connection until it closes, becomes a WebSocket session, or misses
+  // a time limit of its request heads (then it is closed without an answer). A head over the size
+  // limit is answered 431, a request with more than one Host field 400, and the connection closed.
+  // The stream's executor must be a strand of its own.
   boost::asio::awaitable<void> serve(boost::beast::tcp_stream stream) const;
 
  private:
   std::shared_ptr<ServerState> state_;
   boost::asio::any_io_executor blocking_;
   std::uint16_t port_;
+  ServerLimits limits_;
 };
 
 // Serves one connection, keeping the router alive for as long as the connection lasts (beyond the
@@ -63,6 +68,6 @@ boost::asio::awaitable<void> serve_connection(std::shared_ptr<const Router> rout
 
 std::shared_ptr<const Router> build_router(std::shared_ptr<ServerState> state,
                                            boost::asio::any_io_executor blocking,
-                                           std::uint16_t port);
+                                           std::uint16_t port, ServerLimits limits = {});
 
 }  // namespace kestrova::server

@@ -62,7 +62,8 @@ asio::awaitable<Result<>> open_audience_window(shell::Shell& shell, std::uint16_
 }
 
 asio::awaitable<Result<>> close_audience_window(shell::Shell& shell) {
-  co_await shell.request_close(std::string(kAudienceLabel));
+  const std::string label(kAudienceLabel);
+  if (co_await shell.has_window(label)) co_await shell.request_close(label);
   co_return Result<>{};
 }
 

@@ -34,7 +34,7 @@ boost::asio::awaitable<Result<>> open_audience_window(
     shell::Shell& shell, std::uint16_t port,
     std::chrono::milliseconds replace_timeout = kAudienceReplaceTimeout);
 
-// Asks an existing audience window to close; does not wait for it to disappear.
+// Asks the audience window to close when there is one; does not wait for it to disappear.
 boost::asio::awaitable<Result<>> close_audience_window(shell::Shell& shell);
 
 // `open_audience_window` (argument `port`) and `close_audience_window`.

@@ -33,7 +33,8 @@ Result<> check_draw_message(std::string_view msg);
 
 // What a page sends, read strictly: an object with a string "type"; the four numbers optional
 // (absent or null), each an integer token without sign (no fraction, no exponent), width and height
-// at most 4294967295; other members ignored; any repeated key makes the frame unreadable.
+// at most 4294967295; a repeated one of these five keys makes the frame unreadable; other members
+// are ignored, repeated or not, whatever they hold.
 struct WsIncoming {
   std::string type;
   std::optional<std::uint64_t> slide;

@@ -145,6 +145,8 @@ asio::awaitable<void> handle_ws(beast::tcp_stream stream, http::request<http::em
   stream.expires_never();
   WsStream ws(std::move(stream));
   ws.read_message_max(kMaxPageMessage);
+  // Each session message goes out as exactly one text frame, however long it is.
+  ws.auto_fragment(false);
   const std::optional<std::string_view> origin = request_origin(request);
   ws.set_option(websocket::stream_base::decorator(
       [origin = std::string(origin.value_or("")),

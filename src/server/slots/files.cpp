@@ -1,13 +1,18 @@
 #include "server/slots/files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "server/deck/deck.hpp"
+#include "server/http/static_files.hpp"
 #include "server/slots/rules.hpp"
 #include "util/files.hpp"
 
@@ -17,21 +22,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Calls `visit(name, parts)` for every entry of the folder that the manifest lists.
+constexpr const char* kAssets = "assets";
+
+// Calls `visit(name, parts)` for every entry of the open folder that the manifest lists.
 template <class Visit>
-void for_each_image(const fs::path& assets, Visit visit) {
-  std::error_code ec;
-  fs::directory_iterator it(assets, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    std::error_code status_ec;
-    const fs::file_status status = it->status(status_ec);  // follows a symbolic link
-    if (status_ec || !fs::is_regular_file(status)) continue;
-    const std::string name = it->path().filename().string();
+void for_each_image(int folder, Visit visit) {
+  // The listing gets a descriptor of its own: closedir() closes it.
+  const int listing = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  if (listing < 0) return;
+  DIR* dir = ::fdopendir(listing);
+  if (dir == nullptr) {
+    ::close(listing);
+    return;
+  }
+  ::rewinddir(dir);  // a duplicate shares its position with the original
+  while (const dirent* entry = ::readdir(dir)) {  // ends at the end or at an error alike
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info;
+    if (::fstatat(folder, name.c_str(), &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
     const FileNameParts parts = split_file_name(name);
     if (!parts.extension || !is_image_extension(*parts.extension)) continue;
     if (!is_valid_utf8(parts.stem)) continue;
     visit(name, parts);
   }
+  ::closedir(dir);
 }
 
 std::string unique_suffix() {
@@ -47,48 +62,98 @@ Error errno_error(int saved) {
 
 }  // namespace
 
-std::map<std::string, std::string> read_image_manifest(const fs::path& assets) {
+AssetsFolder::AssetsFolder(AssetsFolder&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+AssetsFolder& AssetsFolder::operator=(AssetsFolder&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+AssetsFolder::~AssetsFolder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<AssetsFolder> open_assets_folder(const fs::path& deck_folder) {
+  if (auto made = util::create_dir_all(deck_folder); !made) return made.error();
+  const int deck = ::open(deck_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (deck < 0) return errno_error(errno);
+  if (::mkdirat(deck, kAssets, 0777) != 0 && errno != EEXIST) {
+    const int saved = errno;
+    ::close(deck);
+    return errno_error(saved);
+  }
+  // Whatever was created or found, only a real folder is opened.
+  const int fd = ::openat(deck, kAssets, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    const int saved = errno;
+    struct stat info;
+    const bool link =
+        ::fstatat(deck, kAssets, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+    ::close(deck);
+    if (link) return fail("assets is a symbolic link");
+    return errno_error(saved);
+  }
+  ::close(deck);
+  return AssetsFolder(fd, deck_folder / kAssets);
+}
+
+std::map<std::string, std::string> read_image_manifest(const fs::path& deck_folder) {
   std::map<std::string, std::string> images;
-  for_each_image(assets, [&](const std::string&, const FileNameParts& parts) {
+  std::error_code ec;
+  const fs::path base = fs::canonical(deck_folder, ec);
+  if (ec) return images;
+  const fs::path assets = fs::canonical(deck_folder / kAssets, ec);
+  if (ec || !is_within(assets, base)) return images;
+  const int folder = ::open(assets.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return images;
+  for_each_image(folder, [&](const std::string&, const FileNameParts& parts) {
     images.insert_or_assign(std::string(parts.stem), image_path(parts.stem, *parts.extension));
   });
+  ::close(folder);
   return images;
 }
 
-Result<fs::path> write_temporary_image(const fs::path& assets, std::string_view image_name,
-                                       std::string_view data) {
-  fs::path temporary;
+Result<std::string> write_temporary_image(const AssetsFolder& assets, std::string_view image_name,
+                                          std::string_view data) {
+  std::string temporary;
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
-    temporary = assets / (std::string(image_name) + "." + unique_suffix() + ".tmp");
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    temporary = std::string(image_name) + "." + unique_suffix() + ".tmp";
+    fd = ::openat(assets.fd(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && (errno != EEXIST || attempt == 8)) return errno_error(errno);
   }
-  if (auto written = util::finish_new_file(fd, temporary, data); !written) return written.error();
+  if (auto written = util::finish_new_file(fd, assets.path() / temporary, data); !written) {
+    // It was removed by its path; should that path lead elsewhere by now (the unique name spares
+    // anything there), it is removed through the folder too.
+    ::unlinkat(assets.fd(), temporary.c_str(), 0);
+    return written.error();
+  }
   return temporary;
 }
 
-Result<> finalize_image(const fs::path& temporary, const fs::path& image) {
-  if (::rename(temporary.c_str(), image.c_str()) != 0) {
+Result<> finalize_image(const AssetsFolder& assets, const std::string& temporary,
+                        const std::string& image_name) {
+  if (::renameat(assets.fd(), temporary.c_str(), assets.fd(), image_name.c_str()) != 0) {
     const int saved = errno;
-    ::unlink(temporary.c_str());
+    ::unlinkat(assets.fd(), temporary.c_str(), 0);
     return errno_error(saved);
   }
-  if (const int dir = ::open(image.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  ::fsync(assets.fd());
   return {};
 }
 
-void remove_other_slot_images(const fs::path& assets, std::string_view slot,
+void remove_other_slot_images(const AssetsFolder& assets, std::string_view slot,
                               std::string_view kept_name) {
   std::vector<std::string> doomed;
-  for_each_image(assets, [&](const std::string& name, const FileNameParts& parts) {
+  for_each_image(assets.fd(), [&](const std::string& name, const FileNameParts& parts) {
     if (parts.stem == slot && name != kept_name) doomed.push_back(name);
   });
-  for (const std::string& name : doomed) ::unlink((assets / name).c_str());
+  for (const std::string& name : doomed) ::unlinkat(assets.fd(), name.c_str(), 0);
 }
 
 }  // namespace kestrova::server

@@ -20,7 +20,6 @@
 #include "server/slots/multipart.hpp"
 #include "server/slots/rules.hpp"
 #include "util/async/blocking.hpp"
-#include "util/files.hpp"
 
 namespace kestrova::server {
 
@@ -31,8 +30,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The assets folder of the open deck, or the 404 answer when there is none.
-asio::awaitable<std::variant<fs::path, Response>> current_assets_folder(ServerState& state) {
+// The folder of the open deck, or the 404 answer when there is none.
+asio::awaitable<std::variant<fs::path, Response>> current_deck_folder(ServerState& state) {
   std::optional<std::string> file_path;
   {
     auto inner = co_await state.inner.lock();
@@ -43,7 +42,7 @@ asio::awaitable<std::variant<fs::path, Response>> current_assets_folder(ServerSt
   if (fs::path(*file_path).relative_path().empty()) {
     co_return text_answer(http::status::not_found, "No presentation directory");
   }
-  co_return deck_folder(*file_path) / "assets";
+  co_return deck_folder(*file_path);
 }
 
 // Uploads commit one at a time: the rename, the removal of the slot's other images and the
@@ -104,9 +103,9 @@ asio::awaitable<Response> handle_upload_image(beast::tcp_stream& stream, beast::
     co_return answer(text_answer(http::status::bad_request,
                                  "Invalid `boundary` for `multipart/form-data` request"));
   }
-  auto folder = co_await current_assets_folder(state);
+  auto folder = co_await current_deck_folder(state);
   if (auto* refusal = std::get_if<Response>(&folder)) co_return answer(std::move(*refusal));
-  const fs::path assets = std::get<fs::path>(std::move(folder));
+  const fs::path deck = std::get<fs::path>(std::move(folder));
 
   UploadForm form;
   MultipartReader reader(*boundary, form);
@@ -120,13 +119,14 @@ asio::awaitable<Response> handle_upload_image(beast::tcp_stream& stream, beast::
 
   // The work for the blocking pool is named before it is awaited: GCC 12 destroys a lambda written
   // inside a co_await expression twice.
-  const auto create_folder = [&] { return util::create_dir_all(assets); };
-  const auto write_temporary = [&] { return write_temporary_image(assets, image_name, data); };
-  const auto created = co_await util::run_blocking(blocking, create_folder);
-  if (!created) {
+  const auto open_folder = [&] { return open_assets_folder(deck); };
+  const auto opened = co_await util::run_blocking(blocking, open_folder);
+  if (!opened) {
     co_return answer(text_answer(http::status::internal_server_error,
-                                 "Failed to create assets dir: " + created.error().text));
+                                 "Failed to create assets dir: " + opened.error().text));
   }
+  const AssetsFolder& assets = *opened;
+  const auto write_temporary = [&] { return write_temporary_image(assets, image_name, data); };
   const auto temporary = co_await util::run_blocking(blocking, write_temporary);
   if (!temporary) {
     co_return answer(text_answer(http::status::internal_server_error,
@@ -134,7 +134,7 @@ asio::awaitable<Response> handle_upload_image(beast::tcp_stream& stream, beast::
   }
 
   const std::string path = image_path(slot, checked->extension);
-  const auto finalize = [&] { return finalize_image(*temporary, assets / image_name); };
+  const auto finalize = [&] { return finalize_image(assets, *temporary, image_name); };
   const auto remove_others = [&] { remove_other_slot_images(assets, slot, image_name); };
   {
     auto committing = co_await commit_lock().lock();
@@ -152,10 +152,10 @@ asio::awaitable<Response> handle_upload_image(beast::tcp_stream& stream, beast::
 
 asio::awaitable<Response> handle_image_manifest(ServerState& state,
                                                 asio::any_io_executor blocking) {
-  auto folder = co_await current_assets_folder(state);
+  auto folder = co_await current_deck_folder(state);
   if (auto* refusal = std::get_if<Response>(&folder)) co_return std::move(*refusal);
-  const fs::path assets = std::get<fs::path>(std::move(folder));
-  const auto list = [&] { return read_image_manifest(assets); };  // named: see the upload
+  const fs::path deck = std::get<fs::path>(std::move(folder));
+  const auto list = [&] { return read_image_manifest(deck); };  // named: see the upload
   const auto images = co_await util::run_blocking(blocking, list);
   Response res = content_answer(manifest_json(images), "application/json");
   res.set(http::field::cache_control, "no-store");

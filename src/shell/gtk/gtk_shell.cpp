@@ -19,6 +19,7 @@
 #include "shell/gtk/file_drop.hpp"
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/main_thread.hpp"
+#include "shell/gtk/media_requests.hpp"
 #include "shell/gtk/navigation_policy.hpp"
 
 namespace kestrova::shell::gtk {
@@ -74,10 +75,12 @@ gboolean on_main_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   }
 }
 
-WebKitWebView* new_web_view(WebKitWebContext* context, WebKitUserContentManager* manager) {
+WebKitWebView* new_web_view(WebKitWebContext* context, WebKitUserContentManager* manager,
+                            WindowRole role) {
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                             "user-content-manager", manager, nullptr));
   g_object_ref_sink(view);
+  answer_media_requests(view, role);
   if constexpr (config::use_dev_server) {
     webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view), TRUE);
   }
@@ -135,11 +138,12 @@ void GtkShell::attach(WebKitWebContext* context, GdkPixbuf* icon) {
   if (icon) icon_ = GDK_PIXBUF(g_object_ref(icon));
 }
 
-GtkShell::Window& GtkShell::add_window(std::string label, WebKitUserContentManager* manager) {
+GtkShell::Window& GtkShell::add_window(std::string label, WebKitUserContentManager* manager,
+                                       WindowRole role) {
   auto window = std::make_unique<Window>();
   window->shell = this;
   window->label = std::move(label);
-  window->view = new_web_view(context_, manager);
+  window->view = new_web_view(context_, manager, role);
   Window& added = *window;
   windows_[added.label] = std::move(window);
   return added;
@@ -162,7 +166,7 @@ Result<> GtkShell::create_main_window(const MainWindowSpec& spec, const CommandR
   if (windows_.contains(spec.label))
     return fail("a window with the label " + spec.label + " already exists");
   GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
-  Window& window = add_window(spec.label, manager.get());
+  Window& window = add_window(spec.label, manager.get(), WindowRole::main);
   window.bridge =
       std::make_unique<Bridge>(manager.get(), window.view, router, world_scripts, &page_listeners_);
   g_signal_connect(window.view, "decide-policy", G_CALLBACK(&on_main_decide_policy), nullptr);
@@ -219,7 +223,7 @@ asio::awaitable<Result<>> GtkShell::create_window(WindowSpec spec) {
       return fail("a window with the label " + spec.label + " already exists");
     // A plain web window: its own content manager, without the bridge or any handler.
     GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
-    Window& window = add_window(spec.label, manager.get());
+    Window& window = add_window(spec.label, manager.get(), WindowRole::other);
     window.window = new_window(spec.title, spec.width, spec.height, icon_);
     gtk_container_add(GTK_CONTAINER(window.window), GTK_WIDGET(window.view));
     g_signal_connect(window.window, "destroy", G_CALLBACK(&GtkShell::on_destroy), &window);

@@ -12,6 +12,7 @@
 
 #include "shell/gtk/command_router.hpp"
 #include "shell/gtk/event_listeners.hpp"
+#include "shell/gtk/media_permission.hpp"
 #include "shell/gtk/plugin_args.hpp"
 #include "shell/shell.hpp"
 
@@ -85,7 +86,7 @@ class GtkShell final : public Shell {
 
  private:
   struct Window;
-  Window& add_window(std::string label, WebKitUserContentManager* manager);
+  Window& add_window(std::string label, WebKitUserContentManager* manager, WindowRole role);
   static void on_destroy(GtkWidget* widget, gpointer data);
   boost::asio::awaitable<std::optional<std::string>> run_dialog(GtkFileChooserAction action,
                                                                 DialogSpec spec);

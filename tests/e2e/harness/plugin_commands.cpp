@@ -3,7 +3,12 @@
 #include <cstdlib>
 #include <string>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
 #include "ipc/args.hpp"
+#include "shell/gtk/plugin_args.hpp"
 
 namespace kestrova::harness {
 
@@ -27,6 +32,17 @@ std::optional<ipc::Outcome> run_plugin_command(std::string_view name,
     const char* error = std::getenv("KESTROVA_HARNESS_UPDATE_CHECK_ERROR");
     if (error != nullptr && *error != '\0') return ipc::Outcome(fail(std::string(error)));
     return ipc::Outcome(boost::json::value(nullptr));
+  }
+  if (name == "plugin:dialog|save") {
+    // The page's options, decoded as the shell decodes them; the answer is the next scripted one.
+    auto options = shell::gtk::file_dialog_args(decoded);
+    if (!options) return ipc::Outcome(options.error());
+    boost::asio::io_context io;
+    auto chosen = boost::asio::co_spawn(io, shell.save_file_dialog(std::move(options->spec)),
+                                        boost::asio::use_future);
+    io.run();
+    auto path = chosen.get();
+    return ipc::Outcome(path ? boost::json::value(*path) : boost::json::value(nullptr));
   }
   if (name == "plugin:process|restart") {
     shell.restart();

@@ -1,7 +1,7 @@
 #pragma once
 // The shell's own plugin commands ("plugin:NAME|COMMAND") as the harness answers them: the
-// application version, opening a URL and restarting (the last two through the recording shell),
-// and the updater's check.
+// application version, opening a URL, the save dialog and restarting (the last three through the
+// recording shell), and the updater's check.
 #include <optional>
 #include <string_view>
 

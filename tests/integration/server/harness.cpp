@@ -356,6 +356,23 @@ ipc::Answer ServerHarness::call(const std::string& name, const std::string& args
   return answer.get();
 }
 
+std::future<ipc::Answer> ServerHarness::call_without_waiting(const std::string& name,
+                                                             const std::string& args_json) {
+  auto promise = std::make_shared<std::promise<ipc::Answer>>();
+  auto answer = promise->get_future();
+  auto args = util::parse_json(args_json);
+  EXPECT_TRUE(args && args->is_object()) << args_json;
+  if (!args || !args->is_object()) {
+    promise->set_value({});
+    return answer;
+  }
+  const bool handled = dispatcher->dispatch(
+      name, args->as_object(), [promise](ipc::Answer a) { promise->set_value(std::move(a)); });
+  EXPECT_TRUE(handled) << name;
+  if (!handled) promise->set_value({});
+  return answer;
+}
+
 std::uint16_t ServerHarness::start(const std::string& deck_path,
                                    std::optional<std::uint16_t> port) {
   json::object args;

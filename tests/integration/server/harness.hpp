@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -135,6 +136,10 @@ class ServerHarness {
 
   // Calls a command through the dispatcher and waits for its answer.
   ipc::Answer call(const std::string& name, const std::string& args_json = "{}");
+  // Hands the call to the dispatcher and returns at once, as the window's page does; the future
+  // holds the answer once the command has finished.
+  std::future<ipc::Answer> call_without_waiting(const std::string& name,
+                                                const std::string& args_json = "{}");
   // start_presentation on the deck (port 0: a system-chosen one); fails the test on an error.
   std::uint16_t start(const std::string& deck_path, std::optional<std::uint16_t> port = 0);
   boost::json::value state_of();  // get_presentation_state

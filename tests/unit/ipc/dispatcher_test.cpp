@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/use_future.hpp>
 
 #include <future>
 #include <thread>
 
 #include "ipc/dispatcher.hpp"
+#include "util/async/event.hpp"
+#include "util/async/mutex.hpp"
 #include "util/json.hpp"
 #include "util/runtime.hpp"
 
@@ -162,6 +167,106 @@ TEST_F(DispatcherTest, SynchronousCommandsRunOneAtATimeInArrivalOrder) {
   std::vector<int> expected(20);
   for (int i = 0; i < 20; ++i) expected[i] = i;
   EXPECT_EQ(order, expected);
+}
+
+// Asynchronous commands called back to back take a lock in the order of the calls, whether it is
+// free when they arrive or held by someone else; a command that then waits for something slow
+// does not hold up the calls behind it.
+TEST_F(DispatcherTest, AsynchronousCommandsReachTheirFirstLockInArrivalOrder) {
+  constexpr int kCalls = 2000;
+  util::AsyncMutex<std::vector<int>> lock;
+  util::AsyncEvent slow_may_finish;
+  CommandTable t;
+  t.add_async("step", [&](const Args& a) -> asio::awaitable<Outcome> {
+    const int n = static_cast<int>(*a.unsigned_int("n"));
+    (co_await lock.lock())->push_back(n);
+    co_return json::value(nullptr);
+  });
+  t.add_async("slow", [&](const Args&) -> asio::awaitable<Outcome> {
+    (co_await lock.lock())->push_back(-1);
+    co_await slow_may_finish.wait();
+    co_return json::value(nullptr);
+  });
+  Dispatcher d(std::move(t), runtime_.commands(), runtime_.runtime());
+
+  // Each call's answer, as a future.
+  auto call = [&](std::string_view name, json::object args) {
+    auto p = std::make_shared<std::promise<void>>();
+    auto f = p->get_future();
+    EXPECT_TRUE(d.dispatch(name, std::move(args), [p](Answer) { p->set_value(); }));
+    return f;
+  };
+  std::vector<std::future<void>> slow_done;
+  for (const bool held_at_first : {false, true}) {
+    SCOPED_TRACE(held_at_first ? "lock held while the calls arrive" : "lock free");
+    util::AsyncEvent release_holder;
+    std::promise<void> holding;
+    std::future<void> holder;
+    if (held_at_first) {
+      holder = asio::co_spawn(
+          runtime_.runtime(),
+          [&]() -> asio::awaitable<void> {
+            auto guard = co_await lock.lock();
+            holding.set_value();
+            co_await release_holder.wait();
+          },
+          asio::use_future);
+      holding.get_future().get();
+    }
+    slow_done.push_back(call("slow", {}));
+    std::vector<std::future<void>> done;
+    for (int i = 0; i < kCalls; ++i) done.push_back(call("step", {{"n", i}}));
+    release_holder.set();
+    if (holder.valid()) holder.get();
+    for (auto& f : done) {
+      ASSERT_EQ(f.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+          << "a call waited for the slow command";
+    }
+    std::vector<int> expected{-1};
+    for (int i = 0; i < kCalls; ++i) expected.push_back(i);
+    auto order = asio::co_spawn(
+                     runtime_.runtime(),
+                     [&]() -> asio::awaitable<std::vector<int>> {
+                       auto guard = co_await lock.lock();
+                       co_return std::exchange(*guard, {});
+                     },
+                     asio::use_future)
+                     .get();
+    EXPECT_EQ(order, expected);
+  }
+  slow_may_finish.set();
+  for (auto& f : slow_done) f.get();
+}
+
+// Starting in arrival order binds a command to nothing once it has suspended: one that keeps its
+// thread busy afterwards (here: blocked outright) leaves the calls behind it free to run.
+TEST_F(DispatcherTest, ACommandBusyAfterItsFirstWaitHoldsUpNoOtherCall) {
+  std::promise<void> busy;
+  std::promise<void> may_finish;
+  auto finish = may_finish.get_future().share();
+  CommandTable t;
+  t.add_async("busy", [&](const Args&) -> asio::awaitable<Outcome> {
+    co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+    busy.set_value();
+    finish.wait();
+    co_return json::value(nullptr);
+  });
+  t.add_async("quick", [](const Args&) -> asio::awaitable<Outcome> { co_return json::value(1); });
+  Dispatcher d(std::move(t), runtime_.commands(), runtime_.runtime());
+  std::promise<void> busy_answered;
+  ASSERT_TRUE(d.dispatch("busy", {}, [&](Answer) { busy_answered.set_value(); }));
+  busy.get_future().get();
+  std::vector<std::future<void>> quick;
+  for (int i = 0; i < 20; ++i) {
+    auto p = std::make_shared<std::promise<void>>();
+    quick.push_back(p->get_future());
+    ASSERT_TRUE(d.dispatch("quick", {}, [p](Answer) { p->set_value(); }));
+  }
+  for (auto& f : quick) {
+    EXPECT_EQ(f.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  }
+  may_finish.set_value();
+  busy_answered.get_future().get();
 }
 
 TEST_F(DispatcherTest, ABugInACommandIsAnsweredOnce) {

@@ -3,10 +3,11 @@ import {
   createRootRoute,
   createRoute,
   createRouter,
-  Outlet,
+  lazyRouteComponent,
 } from "@tanstack/react-router";
 import { LibraryScreen } from "../home/LibraryScreen";
-import { PresenterView } from "../present/PresentView";
+import { AppFrame } from "./AppFrame";
+import { loadPresenterView } from "./lazyScreens";
 
 // Search parameters are plain texts: a deck path such as "123" or "true" must stay text.
 function parseSearch(search: string): Record<string, string> {
@@ -30,7 +31,7 @@ export function validatePresentSearch(search: Record<string, unknown>): PresentS
   return { file: typeof search.file === "string" ? search.file : "" };
 }
 
-export const rootRoute = createRootRoute({ component: Outlet });
+export const rootRoute = createRootRoute({ component: AppFrame });
 
 export const indexRoute = createRoute({
   getParentRoute: () => rootRoute,
@@ -42,7 +43,8 @@ export const presentRoute = createRoute({
   getParentRoute: () => rootRoute,
   path: "/present",
   validateSearch: validatePresentSearch,
-  component: PresenterView,
+  // Loaded after the first paint (AppFrame); the router waits for it when it is opened sooner.
+  component: lazyRouteComponent(loadPresenterView, "PresenterView"),
 });
 
 export const routeTree = rootRoute.addChildren([indexRoute, presentRoute]);

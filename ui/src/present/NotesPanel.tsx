@@ -1,5 +1,6 @@
 // The presenter view's right column: the notes editor above the audio practice panel. Both are
 // hosted here with the route's deck path and the current slide.
+import { AudioPracticePanel } from "../audio";
 import { FloatingNotesViewer, SpeakerNotesEditor } from "../notes";
 
 export interface NotesPanelProps {
@@ -11,7 +12,7 @@ export function NotesPanel({ filePath, slideIndex }: NotesPanelProps) {
   return (
     <aside data-slot="notes-panel" className="flex min-h-0 flex-col gap-3 overflow-hidden">
       <SpeakerNotesEditor filePath={filePath} slideIndex={slideIndex} />
-      <section data-slot="audio-practice-panel" data-file={filePath} data-slide={slideIndex} />
+      <AudioPracticePanel filePath={filePath} slideIndex={slideIndex} />
     </aside>
   );
 }

@@ -228,6 +228,46 @@ TEST_F(HttpTest, HostMustNameTheServer) {
   EXPECT_EQ(none.status, 403u);
 }
 
+// HTTP/1.1 allows one Host field; with two, the one that is checked might not be the one a proxy
+// or the page's own request used.
+TEST_F(HttpTest, RequestWithMoreThanOneHostIsRefused) {
+  const std::string p = std::to_string(port_);
+  for (const std::string& hosts : {
+           "Host: 127.0.0.1:" + p + "\r\nHost: evil.example\r\n",
+           "Host: evil.example\r\nHost: 127.0.0.1:" + p + "\r\n",
+           "Host: localhost:" + p + "\r\nHost: localhost:" + p + "\r\n",
+           "host: localhost:" + p + "\r\nX-Other: 1\r\nHOST: 127.0.0.1:" + p + "\r\n",
+       }) {
+    const Reply r = raw_request(port_, "GET /slides/assets/logo.png HTTP/1.1\r\n" + hosts + "\r\n");
+    EXPECT_EQ(r.status, 400u) << hosts;
+    EXPECT_EQ(r.body, "More than one Host header") << hosts;
+    EXPECT_FALSE(r.keep_alive) << hosts;
+    EXPECT_EQ(r.headers[http::field::vary], kVary) << hosts;
+  }
+}
+
+// A head longer than the server takes gets an answer that says so before the connection closes.
+TEST_F(HttpTest, OverLongRequestHeadIsAnswered431) {
+  const std::string host = "Host: localhost:" + std::to_string(port_) + "\r\n";
+  for (const std::string& head : {
+           "GET /audience HTTP/1.1\r\n" + host + "X-Pad: " + std::string(9000, 'a') + "\r\n\r\n",
+           "GET /audience HTTP/1.1\r\n" + host + std::string(400, 'a') + ": b\r\n" +
+               std::string(9000, 'c') + "\r\n",
+           "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n" + host + "\r\n",
+       }) {
+    const std::string all = raw_exchange(port_, head);
+    EXPECT_TRUE(all.starts_with("HTTP/1.1 431 Request Header Fields Too Large\r\n"))
+        << all.substr(0, 80);
+    EXPECT_TRUE(all.ends_with("\r\n\r\nRequest header fields too large")) << all;
+    EXPECT_NE(all.find("Connection: close\r\n"), std::string::npos) << all;
+  }
+  // A head just within the limit is served.
+  const std::string fits = "GET /audience HTTP/1.1\r\n" + host + "Connection: close\r\nX-Pad: ";
+  const std::string end = "\r\n\r\n";
+  EXPECT_TRUE(raw_exchange(port_, fits + std::string(8192 - fits.size() - end.size(), 'a') + end)
+                  .starts_with("HTTP/1.1 200 OK\r\n"));
+}
+
 TEST_F(HttpTest, StaticRouteStaysInsideTheDeckFolder) {
   // Files outside the deck's folder: a sibling whose name begins like it, and a parent file.
   const fs::path outside =

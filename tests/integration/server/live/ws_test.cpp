@@ -143,10 +143,13 @@ TEST_F(WsTest, PageReportsChangeTheSession) {
   a->send_binary(R"({"type":"navigate","slide":5})");  // binary frames are skipped
   a->send_text(R"({"type":"unknown","slide":6})");
   a->send_text(R"({"type":"viewport","width":3840,"height":2160,"extra":true})");
+  a->send_text(R"({"type":"navigate","slide":205,"x":1,"x":2})");  // repeated unknown member
   a->send_text(R"({"type":"navigate","slide":99})");
-  // The sender receives its own navigation too; nothing else came before it.
-  EXPECT_EQ(a->next(), navigate(99));
-  EXPECT_EQ(b->next(), navigate(99));
+  // The sender receives its own navigations too; nothing else came before them.
+  for (std::uint64_t slide : {205, 99}) {
+    EXPECT_EQ(a->next(), navigate(slide));
+    EXPECT_EQ(b->next(), navigate(slide));
+  }
 
   const json::value state = harness_.state_of();
   EXPECT_EQ(util::to_json(state), R"({"current_slide":99,"slide_count":7})");
@@ -214,6 +217,76 @@ TEST_F(WsTest, EverySessionReceivesBroadcastsInTheSameOrder) {
       last = n;
     }
     EXPECT_EQ(last, kPerSender - 1);
+  }
+}
+
+// The presenter view fires its drawing commands without waiting for their answers: a stroke's
+// start must not overtake its moves. Calls made back to back from one thread reach every page in
+// call order, for the drawing commands alone and mixed with the cursor and navigation.
+TEST_F(WsTest, CommandsCalledBackToBackReachEveryPageInCallOrder) {
+  constexpr int kCalls = 1500;
+  constexpr int kPages = 3;
+  // Which command carries call number `n`; its sequence number travels in the message.
+  const struct {
+    const char* name;
+    int kinds;  // 1: broadcast_draw only; 3: draw, cursor and navigate in turn
+  } scenarios[] = {{"draw only", 1}, {"draw, cursor and navigate", 3}};
+  // Order is under test here, not the limit on how far a page may fall behind: room for every call.
+  asio::co_spawn(
+      harness_.runtime.runtime(),
+      [this]() -> asio::awaitable<void> {
+        (co_await harness_.state->inner.lock())->broadcast_tx = BroadcastSender(kCalls);
+      },
+      asio::use_future)
+      .get();
+  for (const auto& scenario : scenarios) {
+    SCOPED_TRACE(scenario.name);
+    std::vector<std::unique_ptr<WsClient>> pages;
+    for (int i = 0; i < kPages; ++i) {
+      pages.push_back(WsClient::connect(port_));
+      ASSERT_TRUE(pages.back());
+      ASSERT_TRUE(pages.back()->next());  // the greeting
+    }
+    std::vector<std::future<ipc::Answer>> answers;
+    for (int n = 0; n < kCalls; ++n) {
+      const std::string seq = std::to_string(n);
+      switch (n % scenario.kinds) {
+        case 0:
+          answers.push_back(harness_.call_without_waiting(
+              "broadcast_draw",
+              util::to_json(
+                  json::object{{"msg", R"({"type":"draw","action":"move","x":0.5,"y":0.5,"seq":)" +
+                                           seq + "}"}})));
+          break;
+        case 1:
+          answers.push_back(harness_.call_without_waiting(
+              "broadcast_cursor", R"({"x":)" + seq + R"(,"y":0,"visible":true})"));
+          break;
+        default:
+          answers.push_back(
+              harness_.call_without_waiting("navigate_slide", R"({"index":)" + seq + "}"));
+      }
+    }
+    for (auto& a : answers) {
+      ASSERT_EQ(a.wait_for(30s), std::future_status::ready);
+      EXPECT_TRUE(a.get().ok);
+    }
+    for (int page = 0; page < kPages; ++page) {
+      std::vector<int> order;
+      for (int n = 0; n < kCalls; ++n) {
+        auto f = pages[page]->next();
+        ASSERT_TRUE(f) << "page " << page << " frame " << n;
+        auto v = util::parse_json(*f);
+        ASSERT_TRUE(v) << *f;
+        const json::object& o = v->as_object();
+        const std::string_view type = o.at("type").as_string();
+        const char* key = type == "draw" ? "seq" : type == "cursor" ? "x" : "slide";
+        order.push_back(o.at(key).to_number<int>());
+      }
+      int n = 0;
+      while (n < kCalls && order[n] == n) ++n;
+      EXPECT_EQ(n, kCalls) << "page " << page << ": frame " << n << " carries call " << order[n];
+    }
   }
 }
 

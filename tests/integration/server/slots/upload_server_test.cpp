@@ -332,6 +332,55 @@ TEST_F(UploadServer, ReplacesTheSlotsImageAndListsTheManifest) {
             R"("hero":"/slides/assets/hero.jpeg","team photo":"/slides/assets/team photo.png"})");
 }
 
+// A deck folder may come with "assets" as a symbolic link (or as a file): an upload then stores
+// nothing and removes nothing anywhere, and the manifest lists only a folder that lies inside the
+// deck's folder, as the static route would serve it.
+TEST_F(UploadServer, NeverStoresThroughALinkedAssetsFolder) {
+  const fs::path elsewhere = root_.string() + "-elsewhere";
+  fs::create_directories(elsewhere);
+  std::ofstream(elsewhere / "hero.jpg") << kJpeg;
+  fs::create_directories(root_ / "images");
+  std::ofstream(root_ / "images" / "inside.png") << kPng;
+  const auto names_in = [](const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename());
+    return names;
+  };
+  const struct {
+    std::string what;
+    fs::path target;
+    std::string manifest;
+  } cases[] = {
+      {"absolute, outside", elsewhere, "{}"},
+      {"relative, outside", fs::path("..") / elsewhere.filename(), "{}"},
+      {"inside the deck's folder", "images", R"({"inside":"/slides/assets/inside.png"})"},
+      {"dangling", root_ / "nothing", "{}"},
+  };
+  Subscription sub = subscribe();
+  for (const auto& c : cases) {
+    fs::remove(assets_);
+    fs::create_directory_symlink(c.target, assets_);
+    const Answer a = upload({{"slot", {}, "hero"}, {"file", "a.png", kPng}});
+    EXPECT_EQ(a.status, 500u) << c.what;
+    EXPECT_EQ(a.body, "Failed to create assets dir: assets is a symbolic link") << c.what;
+    EXPECT_EQ(manifest().body, c.manifest) << c.what;
+    EXPECT_TRUE(fs::is_symlink(assets_)) << c.what;
+  }
+  EXPECT_EQ(names_in(elsewhere), std::set<std::string>{"hero.jpg"});
+  EXPECT_EQ(names_in(root_ / "images"), std::set<std::string>{"inside.png"});
+  EXPECT_FALSE(fs::exists(root_ / "nothing"));
+
+  fs::remove(assets_);
+  std::ofstream(assets_) << "a file";
+  const Answer on_file = upload({{"slot", {}, "hero"}, {"file", "a.png", kPng}});
+  EXPECT_EQ(on_file.status, 500u);
+  EXPECT_EQ(on_file.body, "Failed to create assets dir: Not a directory (os error 20)");
+  EXPECT_EQ(manifest().body, "{}");
+  EXPECT_EQ(*util::read_file(assets_), "a file");
+  EXPECT_EQ(sub.pending(), 0u);
+  fs::remove_all(elsewhere);
+}
+
 TEST_F(UploadServer, BroadcastsImageUpdatedOnlyAfterAStoredUpload) {
   Subscription sub = subscribe();
   EXPECT_EQ(upload({{"slot", {}, "hero"}, {"file", "x.jpg", kPng}}).status, 400u);

@@ -198,10 +198,14 @@ TEST_F(AudienceCommandsTest, CloseAsksTheWindowToCloseWithoutWaiting) {
 }
 
 TEST_F(AudienceCommandsTest, CloseWithoutAWindowAnswersNullAndChangesNothing) {
+  shell_.windows["main"] = shell::WindowSpec{.label = "main"};
   Ran ran = call("close_audience_window", R"({"unused":1})");
   ASSERT_TRUE(ran.ok) << ran.text;
   EXPECT_EQ(ran.text, "null");
-  EXPECT_TRUE(shell_.windows.empty());
+  // The shell is not even asked to close a window that is not there.
+  EXPECT_TRUE(shell_.log.empty());
+  EXPECT_EQ(shell_.windows.size(), 1u);
+  EXPECT_TRUE(shell_.windows.contains("main"));
 }
 
 TEST(AudienceCommands, AreNotRegisteredWithoutAShell) {

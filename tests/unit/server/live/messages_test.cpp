@@ -79,8 +79,19 @@ TEST(MessagesTest, PageMessagesAreReadStrictly) {
       {R"({"type":"navigate","slide":"2"})", false},
       {R"({"type":"navigate","slide":true})", false},
       {R"({"type":"viewport","width":4294967296,"height":1})", false},
+      // Only a repeated known key makes a frame unreadable; other members, repeated or nested,
+      // are ignored whatever they hold.
+      {R"({"type":"navigate","slide":205,"x":1,"x":2})", true},
+      {R"({"type":"a","extra":{"k":1,"k":2},"extra":[{"slide":1,"slide":2}]})", true},
+      {R"({"type":"a","extra":{"type":1,"type":2,"count":-1}})", true},
       {R"({"type":"slideCount","count":3,"count":4})", false},
       {R"({"type":"a","type":"b"})", false},
+      {R"({"type":"navigate","slide":null,"slide":3})", false},
+      {R"({"type":"navigate","slide":3,"slide":null})", false},
+      {R"({"type":"viewport","width":1,"height":2,"width":1})", false},
+      {R"({"type":"viewport","width":1,"height":2,"height":2})", false},
+      {R"({"type":"navigate","sl\u0069de":1,"slide":1})", false},
+      {R"({"type":"a","x":1,"x":2,"type":"b"})", false},
       {R"({"type":null})", false},
       {R"({"slide":1})", false},
       {R"([1])", false},
@@ -95,6 +106,10 @@ TEST(MessagesTest, PageMessagesAreReadStrictly) {
   EXPECT_EQ(viewport->width, 3840u);
   EXPECT_EQ(viewport->height, 2160u);
   EXPECT_FALSE(viewport->slide);
+  auto repeated = read_incoming(R"({"type":"navigate","slide":205,"x":1,"x":2})");
+  ASSERT_TRUE(repeated);
+  EXPECT_EQ(repeated->type, "navigate");
+  EXPECT_EQ(repeated->slide, 205u);
   auto big = read_incoming(R"({"type":"navigate","slide":18446744073709551615})");
   ASSERT_TRUE(big);
   EXPECT_EQ(big->slide, 18446744073709551615ull);

@@ -1,0 +1,324 @@
+// The presenter records narration for a slide in the real window: the microphone is granted to the
+// application's page (WebKit's mock microphone stands in for a real one), the take is saved under
+// the data folder and plays back; a deck's frame and the audience window get no microphone.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "harness.hpp"
+#include "lib.hpp"
+#include "shell/assets/embedded.hpp"
+#include "shell/gtk/context.hpp"
+#include "util/path_hash.hpp"
+
+// Last: the X11 headers define macros (None, Bool, Status) that clash with names above.
+#include <gdk/gdkx.h>
+
+namespace kestrova::shell::testing {
+namespace {
+
+namespace fs = std::filesystem;
+namespace json = boost::json;
+
+constexpr const char* kPageHelpers = R"js(
+const visible = (e) => e.offsetParent !== null || e.getClientRects().length > 0;
+const byText = (text, selector = 'button, a, [role=button]') =>
+  [...document.querySelectorAll(selector)].find((e) => visible(e) && e.textContent.trim().includes(text));
+const bySlot = (slot) => [...document.querySelectorAll(`[data-slot="${slot}"]`)].find(visible);
+)js";
+
+// In every frame of the local server: asks for the microphone and tells the top page how that
+// went. Added for this test only; a deck could run the same.
+constexpr const char* kFrameProbe = R"js(
+if (window.top !== window && location.protocol === 'http:') {
+  (async () => {
+    let result;
+    try {
+      if (!navigator.mediaDevices) throw new TypeError('no media devices');
+      const stream = await navigator.mediaDevices.getUserMedia({audio: true});
+      stream.getTracks().forEach((t) => t.stop());
+      result = 'granted';
+    } catch (e) {
+      result = e.name;
+    }
+    window.top.postMessage({kestrovaFrameMicrophone: result, from: location.href}, '*');
+  })();
+}
+)js";
+
+// Slide 0's recording as stored and as the page decodes it.
+struct StoredTake {
+  std::string ext;  // meta.json's entry
+  std::int64_t duration_ms = 0;
+  std::uintmax_t bytes = 0;  // the file's size
+  double seconds = 0;        // decoded by the page's AudioContext
+  std::string decoded;       // the page's answer, for messages
+};
+
+class RecordingTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    home_ = new fs::path(fs::temp_directory_path() /
+                         ("kestrova-audio-test-" + std::to_string(getpid())));
+    fs::create_directories(*home_ / ".kestrova");
+    std::ofstream(*home_ / ".kestrova" / "onboarding.done") << "";
+    setenv("HOME", home_->c_str(), 1);
+    fs::current_path(KESTROVA_SOURCE_DIR);
+
+    runtime_ = new util::Runtime(2, 2);
+    wired_ = new WiredApplication(*runtime_);
+    auto context = gtk::build_context(assets::ui_assets(), assets::app_icons());
+    ASSERT_TRUE(context);
+    auto built = wired_->app.build(std::move(*context));
+    ASSERT_TRUE(built) << (built ? "" : built.error().text);
+    ASSERT_TRUE(wired_->app.ready());
+    WebKitWebView* view = main_view();
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+    // The machine has no microphone; the application itself never turns this on.
+    webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+    WebKitUserScript* probe =
+        webkit_user_script_new(kFrameProbe, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), probe);
+    webkit_user_script_unref(probe);
+    if (webkit_web_view_is_loading(view)) wait_loaded(view, "kestrova://localhost/");
+  }
+
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    if (home_ != nullptr) fs::remove_all(*home_, ec);
+  }
+
+  static WebKitWebView* main_view() { return wired_->app.shell().web_view("main"); }
+
+  static std::string wait_for(WebKitWebView* view, const std::string& body,
+                              const std::string& expected,
+                              std::chrono::milliseconds timeout = 20s) {
+    std::string last;
+    run_until(
+        [&] {
+          const Script s = run_script(view, std::string(kPageHelpers) + body);
+          last = s.ok ? s.json : "error: " + s.error;
+          return last == expected;
+        },
+        timeout);
+    return last;
+  }
+
+  static std::string eval(WebKitWebView* view, const std::string& body) {
+    const Script s = run_script(view, std::string(kPageHelpers) + body);
+    return s.ok ? s.json : "error: " + s.error;
+  }
+
+  static bool click(const std::string& finder) {
+    return wait_for(main_view(),
+                    "const e = " + finder +
+                        "; if (!e || e.disabled) return false; e.click(); "
+                        "return true;",
+                    "true") == "true";
+  }
+
+  // Presents the sample deck (unless it is shown already); the deck's path as the page has it, as
+  // JSON text, or nothing.
+  static std::string present_sample() {
+    WebKitWebView* view = main_view();
+    if (eval(view, "return location.pathname;") != "\"/present\"") {
+      if (!click("byText('Try a Sample')")) return {};
+      if (wait_for(view, "return location.pathname;", "\"/present\"") != "\"/present\"") return {};
+    }
+    const std::string file = eval(view, "return new URLSearchParams(location.search).get('file');");
+    return file.starts_with('"') ? file : std::string();
+  }
+
+  // Records through the panel for about `length`; `status` is what its status line shows
+  // meanwhile. Returns once the take is saved and the panel is idle again.
+  static void record(std::chrono::milliseconds length, const std::string& status) {
+    WebKitWebView* view = main_view();
+    ASSERT_TRUE(click("bySlot('audio-record')"));
+    const std::string shown =
+        "return bySlot('audio-time')?.textContent.startsWith('" + status + " ') ?? false;";
+    ASSERT_EQ(wait_for(view, shown, "true"), "true")
+        << eval(view, "return bySlot('audio-practice-panel')?.innerText ?? null;");
+    pump(length);
+    ASSERT_TRUE(click("bySlot('audio-stop-recording')"));
+    ASSERT_EQ(wait_for(view, "return !!bySlot('audio-play') && !!bySlot('audio-record');", "true"),
+              "true")
+        << eval(view, "return bySlot('audio-practice-panel')?.innerText ?? null;");
+  }
+
+  // Slide 0's entry in meta.json, its file, and the file decoded by the page.
+  static StoredTake stored_take(const std::string& file_json, const fs::path& folder) {
+    StoredTake take;
+    std::ifstream meta_file(folder / "meta.json");
+    const std::string meta_text((std::istreambuf_iterator<char>(meta_file)), {});
+    boost::system::error_code ec;
+    const json::value meta = json::parse(meta_text, ec);
+    const json::object* slide = nullptr;
+    if (!ec && meta.is_object()) {
+      if (const auto* slides = meta.as_object().if_contains("slides");
+          slides && slides->is_object())
+        if (const auto* entry = slides->as_object().if_contains("0"); entry && entry->is_object())
+          slide = &entry->as_object();
+    }
+    EXPECT_NE(slide, nullptr) << meta_text;
+    if (slide == nullptr) return take;
+    take.ext = slide->at("ext").as_string().c_str();
+    take.duration_ms = slide->at("duration_ms").to_number<std::int64_t>();
+    std::error_code size_ec;
+    take.bytes = fs::file_size(folder / ("0." + take.ext), size_ec);
+    EXPECT_FALSE(size_ec) << size_ec.message();
+
+    take.decoded = eval(
+        main_view(),
+        "const r = await window.__KESTROVA_BRIDGE__.invoke('load_audio', {filePath: " + file_json +
+            ", slideIndex: 0});"
+            "const bytes = Uint8Array.from(atob(r.data), (c) => c.charCodeAt(0));"
+            "const context = new AudioContext();"
+            "try { const audio = await context.decodeAudioData(bytes.buffer);"
+            "  return {ext: r.ext, seconds: audio.duration, channels: audio.numberOfChannels}; }"
+            "finally { await context.close(); }");
+    const json::value audio = json::parse(take.decoded, ec);
+    EXPECT_TRUE(!ec && audio.is_object()) << take.decoded;
+    if (ec || !audio.is_object()) return take;
+    EXPECT_EQ(audio.at("ext").as_string(), take.ext);
+    take.seconds = audio.at("seconds").to_number<double>();
+    return take;
+  }
+
+  // A screenshot of the main window as the display shows it, into the artifacts folder.
+  static void screenshot(const std::string& name) {
+    pump(2000ms);  // let the page draw the last change
+    GtkWindow* window = wired_->app.shell().window("main");
+    ASSERT_NE(window, nullptr);
+    const auto xid = gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window)));
+    fs::create_directories(KESTROVA_ARTIFACTS);
+    const std::string target = (fs::path(KESTROVA_ARTIFACTS) / name).string();
+    const std::string id = std::to_string(xid);
+    gchar* argv[] = {const_cast<gchar*>("import"), const_cast<gchar*>("-window"),
+                     const_cast<gchar*>(id.c_str()), const_cast<gchar*>(target.c_str()), nullptr};
+    gint status = 0;
+    GError* error = nullptr;
+    const gboolean ran = g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                                      nullptr, nullptr, &status, &error);
+    EXPECT_TRUE(ran && status == 0) << (error != nullptr ? error->message : "import failed");
+    if (error != nullptr) g_error_free(error);
+  }
+
+  static inline fs::path* home_ = nullptr;
+  static inline util::Runtime* runtime_ = nullptr;
+  static inline WiredApplication* wired_ = nullptr;
+};
+
+TEST_F(RecordingTest, RecordsASlidePlaysItBackAndContinuesIt) {
+  WebKitWebView* view = main_view();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(eval(view,
+                 "window.__frameMicrophone = [];"
+                 "window.addEventListener('message', (e) => { if (e.data && "
+                 "e.data.kestrovaFrameMicrophone) window.__frameMicrophone.push(e.data); });"
+                 "return true;"),
+            "true");
+
+  const std::string file_json = present_sample();
+  ASSERT_FALSE(file_json.empty());
+  const std::string deck = json::parse(file_json).as_string().c_str();
+  const fs::path folder = *home_ / ".kestrova" / "audio" / util::file_path_hash(deck);
+
+  // The deck's frames asked for the microphone and were refused.
+  EXPECT_EQ(wait_for(view,
+                     "const r = window.__frameMicrophone; return r.length > 0 && "
+                     "r.every((m) => m.kestrovaFrameMicrophone === 'NotAllowedError');",
+                     "true"),
+            "true")
+      << eval(view, "return window.__frameMicrophone;");
+
+  // Record about two seconds through the panel.
+  ASSERT_NO_FATAL_FAILURE(record(2000ms, "REC"));
+  const StoredTake first = stored_take(file_json, folder);
+  RecordProperty("first", first.decoded + " duration_ms " + std::to_string(first.duration_ms));
+  EXPECT_GT(first.bytes, 0u);
+  EXPECT_GT(first.duration_ms, 1500);
+  EXPECT_LT(first.duration_ms, 4000);
+  // A take that lost its last moments is shorter than the time it was recorded for.
+  EXPECT_NEAR(first.seconds * 1000, static_cast<double>(first.duration_ms), 500) << first.decoded;
+
+  screenshot("audio-panel.png");
+
+  // Play: the panel's player runs to the end on its own.
+  ASSERT_TRUE(click("bySlot('audio-play')"));
+  EXPECT_EQ(wait_for(view, "return bySlot('audio-play')?.title ?? null;", "\"Pause\"", 10s),
+            "\"Pause\"");
+  EXPECT_EQ(wait_for(view, "return bySlot('audio-play')?.title ?? null;", "\"Play\"", 15s),
+            "\"Play\"");
+
+  // Continue: a second take is joined to the first and stored as one WAV file.
+  ASSERT_NO_FATAL_FAILURE(record(1500ms, "REC+"));
+  EXPECT_TRUE(run_until([&] { return fs::exists(folder / "0.wav"); }, 10s));
+  const StoredTake joined = stored_take(file_json, folder);
+  RecordProperty("joined", joined.decoded + " duration_ms " + std::to_string(joined.duration_ms));
+  EXPECT_EQ(joined.ext, "wav");
+  EXPECT_GT(joined.duration_ms, first.duration_ms + 1000);
+  EXPECT_NEAR(joined.seconds * 1000, static_cast<double>(joined.duration_ms), 500)
+      << joined.decoded;
+}
+
+TEST_F(RecordingTest, TheAppPageGetsNothingButTheMicrophone) {
+  WebKitWebView* view = main_view();
+  ASSERT_NE(view, nullptr);
+  const struct {
+    const char* ask;
+  } cases[] = {
+      {"navigator.mediaDevices.getUserMedia({video: true})"},
+      {"navigator.mediaDevices.getUserMedia({audio: true, video: true})"},
+      {"navigator.mediaDevices.getDisplayMedia({video: true})"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(eval(view, std::string("try { const s = await ") + c.ask +
+                             "; s.getTracks().forEach((t) => t.stop()); return 'granted'; }"
+                             "catch (e) { return e.name; }"),
+              "\"NotAllowedError\"")
+        << c.ask;
+  }
+  EXPECT_EQ(eval(view,
+                 "const s = await navigator.mediaDevices.getUserMedia({audio: true});"
+                 "s.getTracks().forEach((t) => t.stop()); return s.getAudioTracks().length;"),
+            "1");
+}
+
+TEST_F(RecordingTest, TheAudienceWindowGetsNoMicrophone) {
+  ASSERT_FALSE(present_sample().empty());
+  ASSERT_TRUE(click("byText('Audience Window')"));
+  ASSERT_TRUE(run_until([] { return wired_->app.shell().web_view("audience") != nullptr; }, 20s));
+  WebKitWebView* audience = wired_->app.shell().web_view("audience");
+  // With a microphone to hand out, so that only the window's own rules keep it away.
+  webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(audience), TRUE);
+  wait_for(audience, "return document.readyState;", "\"complete\"");
+  const std::string asked =
+      "if (!navigator.mediaDevices) return 'no media devices';"
+      "try { await navigator.mediaDevices.getUserMedia({audio: true}); return 'granted'; }"
+      "catch (e) { return e.name; }";
+  // Refused either way: no capture at all, or the request denied.
+  const auto refused = ::testing::AnyOf("\"no media devices\"", "\"NotAllowedError\"");
+  EXPECT_THAT(eval(audience, asked), refused);
+  // The live deck in the audience page's frame.
+  EXPECT_EQ(wait_for(audience, "return document.getElementById('s')?.contentDocument?.readyState;",
+                     "\"complete\""),
+            "\"complete\"");
+  EXPECT_THAT(eval(audience,
+                   "const frame = document.getElementById('s'); if (!frame) return 'no frame';"
+                   "const w = frame.contentWindow; if (!w.navigator.mediaDevices) return 'no media "
+                   "devices';"
+                   "try { await w.navigator.mediaDevices.getUserMedia({audio: true}); return "
+                   "'granted'; } catch (e) { return e.name; }"),
+              refused);
+}
+
+}  // namespace
+}  // namespace kestrova::shell::testing

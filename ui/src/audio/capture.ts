@@ -1,0 +1,116 @@
+// One take from the microphone, whichever way the page can record it: the media recorder, or a
+// PCM capture through an audio worklet (one channel, the context's rate) written as WAV. The panel
+// sees only `Capture`.
+import { encodeWav, type RecorderFormat } from "./audioUtils";
+import { PCM_PROCESSOR_NAME, PCM_WORKLET_SOURCE } from "./pcmWorklet";
+
+export interface Capture {
+  readonly ext: string;
+  start(): void;
+  /** Ends the take (once; later calls give the same take) and resolves with its bytes. */
+  stop(): Promise<Blob>;
+}
+
+// The recorder hands over what it has every second, so a crash loses at most that much.
+const RECORDER_TIMESLICE_MS = 1000;
+
+export async function openCapture(stream: MediaStream, format: RecorderFormat): Promise<Capture> {
+  if (format.capture === "pcm") return openPcmCapture(stream);
+  if (format.capture === "none") throw new Error("Audio recording not supported in this environment.");
+  return openRecorderCapture(stream, format);
+}
+
+function openRecorderCapture(stream: MediaStream, format: RecorderFormat): Capture {
+  const recorder = format.mimeType ? new MediaRecorder(stream, { mimeType: format.mimeType }) : new MediaRecorder(stream);
+  const chunks: Blob[] = [];
+  recorder.ondataavailable = (event) => {
+    if (event.data.size > 0) chunks.push(event.data);
+  };
+  // The recorder also stops by itself, when the microphone goes away.
+  const stopped = new Promise<Blob>((resolve) => {
+    recorder.addEventListener(
+      "stop",
+      () => resolve(new Blob(chunks, { type: format.mimeType || recorder.mimeType || "audio/webm" })),
+      { once: true },
+    );
+  });
+  return {
+    ext: format.ext,
+    start: () => recorder.start(RECORDER_TIMESLICE_MS),
+    stop() {
+      if (recorder.state !== "inactive") recorder.stop();
+      return stopped;
+    },
+  };
+}
+
+// The worklet answers "done" after its last samples; should the audio thread never get to it (a
+// suspended context), the take ends with what has arrived.
+const PCM_DONE_TIMEOUT_MS = 1500;
+
+async function openPcmCapture(stream: MediaStream): Promise<Capture> {
+  const context = new AudioContext();
+  try {
+    // The page's own scripts are one bundle, so the worklet comes from text.
+    const url = URL.createObjectURL(new Blob([PCM_WORKLET_SOURCE], { type: "text/javascript" }));
+    try {
+      await context.audioWorklet.addModule(url);
+    } finally {
+      URL.revokeObjectURL(url);
+    }
+    const source = context.createMediaStreamSource(stream);
+    const node = new AudioWorkletNode(context, PCM_PROCESSOR_NAME, {
+      numberOfInputs: 1,
+      numberOfOutputs: 1,
+      outputChannelCount: [1],
+      // The graph mixes the microphone down to one channel before the worklet sees it.
+      channelCount: 1,
+      channelCountMode: "explicit",
+      channelInterpretation: "speakers",
+    });
+    const chunks: Float32Array[] = [];
+    let finish: () => void = () => {};
+    const done = new Promise<void>((resolve) => (finish = resolve));
+    node.port.onmessage = (event: MessageEvent) => {
+      if (event.data instanceof Float32Array) chunks.push(event.data);
+      else if (event.data === "done") finish();
+    };
+    let take: Promise<Blob> | null = null;
+    return {
+      ext: "wav",
+      start() {
+        source.connect(node);
+        // The worklet writes no output: silence, but the graph pulls it every quantum.
+        node.connect(context.destination);
+        void context.resume();
+      },
+      stop() {
+        take ??= (async () => {
+          node.port.postMessage("stop");
+          await Promise.race([done, new Promise((r) => setTimeout(r, PCM_DONE_TIMEOUT_MS))]);
+          source.disconnect();
+          node.disconnect();
+          node.port.onmessage = null;
+          const sampleRate = context.sampleRate;
+          await context.close().catch(() => {});
+          const samples = joinSamples(chunks);
+          return encodeWav({ numberOfChannels: 1, sampleRate, length: samples.length, getChannelData: () => samples });
+        })();
+        return take;
+      },
+    };
+  } catch (error) {
+    await context.close().catch(() => {});
+    throw error;
+  }
+}
+
+function joinSamples(chunks: Float32Array[]): Float32Array {
+  const all = new Float32Array(chunks.reduce((n, c) => n + c.length, 0));
+  let offset = 0;
+  for (const chunk of chunks) {
+    all.set(chunk, offset);
+    offset += chunk.length;
+  }
+  return all;
+}

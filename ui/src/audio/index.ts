@@ -1,0 +1,1 @@
+export { AudioPracticePanel, type AudioPracticePanelProps } from "./AudioPracticePanel";

@@ -1,0 +1,59 @@
+import { describe, expect, it } from "vitest";
+import { PCM_PROCESSOR_NAME, PCM_WORKLET_SOURCE } from "./pcmWorklet";
+
+interface Processor {
+  port: { posted: unknown[]; onmessage: ((event: { data: unknown }) => void) | null };
+  process(inputs: Float32Array[][]): boolean;
+}
+
+// Runs the module text against a stand-in for the worklet's global scope.
+function loadProcessor(): Processor {
+  const registered = new Map<string, new () => Processor>();
+  class AudioWorkletProcessor {
+    port = {
+      posted: [] as unknown[],
+      onmessage: null,
+      postMessage(message: unknown) {
+        this.posted.push(message instanceof Float32Array ? Float32Array.from(message) : message);
+      },
+    };
+  }
+  new Function("AudioWorkletProcessor", "registerProcessor", PCM_WORKLET_SOURCE)(
+    AudioWorkletProcessor,
+    (name: string, processor: new () => Processor) => registered.set(name, processor),
+  );
+  const Registered = registered.get(PCM_PROCESSOR_NAME);
+  if (!Registered) throw new Error("the module registered no processor");
+  return new Registered();
+}
+
+const quantum = (start: number) => Float32Array.from({ length: 128 }, (_, i) => (start + i) / 1e5);
+
+describe("the PCM capture worklet", () => {
+  it("posts full blocks, then the rest and done on stop, and every sample once in order", () => {
+    const processor = loadProcessor();
+    const quanta = 200;
+    for (let q = 0; q < quanta; q++) expect(processor.process([[quantum(q * 128), quantum(-1)]])).toBe(true);
+    expect(processor.port.posted.map((m) => (m as Float32Array).length)).toEqual([16384]);
+
+    processor.port.onmessage!({ data: "stop" });
+    processor.port.onmessage!({ data: "stop" });
+    const posted = processor.port.posted;
+    expect(posted.at(-1)).toBe("done");
+    expect(posted.filter((m) => m === "done")).toHaveLength(1);
+    const samples = posted.filter((m): m is Float32Array => m instanceof Float32Array);
+    expect(samples.map((s) => s.length)).toEqual([16384, quanta * 128 - 16384]);
+    const all = Float32Array.from(samples.flatMap((s) => [...s]));
+    expect(all).toEqual(Float32Array.from({ length: quanta * 128 }, (_, i) => i / 1e5));
+    // Stopped: the graph may let it go.
+    expect(processor.process([[quantum(0)]])).toBe(false);
+  });
+
+  it("captures nothing while the input has no channel, and stops with only done", () => {
+    const processor = loadProcessor();
+    expect(processor.process([[]])).toBe(true);
+    expect(processor.process([])).toBe(true);
+    processor.port.onmessage!({ data: "stop" });
+    expect(processor.port.posted).toEqual(["done"]);
+  });
+});

@@ -1,0 +1,44 @@
+// The audio worklet of the PCM capture, as module text. It copies the first input's one channel
+// into blocks of samples and posts each full block to the page; on "stop" it posts what is left,
+// then "done", and ends.
+export const PCM_PROCESSOR_NAME = "kestrova-pcm-capture";
+
+const BLOCK_SAMPLES = 16384;
+
+export const PCM_WORKLET_SOURCE = `
+class PcmCapture extends AudioWorkletProcessor {
+  constructor() {
+    super();
+    this.block = new Float32Array(${BLOCK_SAMPLES});
+    this.filled = 0;
+    this.stopped = false;
+    this.port.onmessage = (event) => {
+      if (event.data !== "stop" || this.stopped) return;
+      this.stopped = true;
+      this.post();
+      this.port.postMessage("done");
+    };
+  }
+  post() {
+    if (this.filled === 0) return;
+    const full = this.block.slice(0, this.filled);
+    this.port.postMessage(full, [full.buffer]);
+    this.filled = 0;
+  }
+  process(inputs) {
+    if (this.stopped) return false;
+    const samples = inputs[0] && inputs[0][0];
+    if (!samples) return true;
+    let read = 0;
+    while (read < samples.length) {
+      const count = Math.min(samples.length - read, this.block.length - this.filled);
+      this.block.set(samples.subarray(read, read + count), this.filled);
+      this.filled += count;
+      read += count;
+      if (this.filled === this.block.length) this.post();
+    }
+    return true;
+  }
+}
+registerProcessor("${PCM_PROCESSOR_NAME}", PcmCapture);
+`;

@@ -60,15 +60,7 @@ class AudienceWindowTest : public ::testing::Test {
   // Runs the script in the view until it answers `expected` (JSON text); the last answer.
   std::string wait_script(WebKitWebView* view, const std::string& body,
                           const std::string& expected) {
-    std::string last;
-    run_until(
-        [&] {
-          const Script s = run_script(view, body);
-          last = s.ok ? s.json : "error: " + s.error;
-          return last == expected;
-        },
-        20s);
-    return last;
+    return wait_for_answer(view, body, expected, 20s);
   }
 
   WebKitWebView* audience_view() { return harness_->shell().web_view("audience"); }

@@ -101,20 +101,11 @@ class RecordingTest : public ::testing::Test {
   static std::string wait_for(WebKitWebView* view, const std::string& body,
                               const std::string& expected,
                               std::chrono::milliseconds timeout = 20s) {
-    std::string last;
-    run_until(
-        [&] {
-          const Script s = run_script(view, std::string(kPageHelpers) + body);
-          last = s.ok ? s.json : "error: " + s.error;
-          return last == expected;
-        },
-        timeout);
-    return last;
+    return wait_for_answer(view, std::string(kPageHelpers) + body, expected, timeout);
   }
 
   static std::string eval(WebKitWebView* view, const std::string& body) {
-    const Script s = run_script(view, std::string(kPageHelpers) + body);
-    return s.ok ? s.json : "error: " + s.error;
+    return script_answer(view, std::string(kPageHelpers) + body);
   }
 
   static bool click(const std::string& finder) {

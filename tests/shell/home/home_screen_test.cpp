@@ -69,15 +69,7 @@ class HomeScreenTest : public ::testing::Test {
   static std::string wait_for(WebKitWebView* view, const std::string& body,
                               const std::string& expected,
                               std::chrono::milliseconds timeout = 20s) {
-    std::string last;
-    run_until(
-        [&] {
-          const Script s = run_script(view, std::string(kPageHelpers) + body);
-          last = s.ok ? s.json : "error: " + s.error;
-          return last == expected;
-        },
-        timeout);
-    return last;
+    return wait_for_answer(view, std::string(kPageHelpers) + body, expected, timeout);
   }
 
   static bool click(const std::string& finder) {

@@ -75,6 +75,23 @@ Script run_script(WebKitWebView* view, const std::string& body) {
   return state.script;
 }
 
+std::string script_answer(WebKitWebView* view, const std::string& body) {
+  const Script s = run_script(view, body);
+  return s.ok ? s.json : "error: " + s.error;
+}
+
+std::string wait_for_answer(WebKitWebView* view, const std::string& body,
+                            const std::string& expected, std::chrono::milliseconds timeout) {
+  std::string last;
+  run_until(
+      [&] {
+        last = script_answer(view, body);
+        return last == expected;
+      },
+      timeout);
+  return last;
+}
+
 bool wait_loaded(WebKitWebView* view, const std::string& uri) {
   struct State {
     std::string uri;

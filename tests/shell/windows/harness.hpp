@@ -37,6 +37,11 @@ struct Script {
   std::string error;
 };
 Script run_script(WebKitWebView* view, const std::string& body);
+// The script's answer as JSON, or "error: " and its error.
+std::string script_answer(WebKitWebView* view, const std::string& body);
+// Runs the script until it answers `expected` (JSON text) or the time is up; its last answer.
+std::string wait_for_answer(WebKitWebView* view, const std::string& body,
+                            const std::string& expected, std::chrono::milliseconds timeout);
 
 // Waits until the view's load of `uri` finishes (true) or fails (false). Call it in the same
 // main-loop turn that started the load, so that no signal is missed.

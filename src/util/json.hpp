@@ -1,5 +1,6 @@
 #pragma once
 // The strict JSON reader and the exact writers shared by stored files and command answers.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +14,11 @@ namespace kestrova::util {
 // Parses one JSON document. Duplicate keys in an object are errors. The error text describes the
 // fault and its place ("duplicate key `a` at line 1 column 12").
 Result<boost::json::value> parse_json(std::string_view text);
+
+// As parse_json, but a repeated key is an error only where `unique(depth, key)` holds (depth 1:
+// the members of the top-level object); elsewhere its first occurrence is kept.
+using UniqueKeyRule = bool (*)(std::size_t depth, std::string_view key);
+Result<boost::json::value> parse_json(std::string_view text, UniqueKeyRule unique);
 
 // Compact JSON: no white space; object members in their stored order.
 std::string to_json(const boost::json::value& value);

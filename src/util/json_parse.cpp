@@ -22,6 +22,7 @@ class StrictHandler {
 
   json::value result;
   std::string duplicate;
+  UniqueKeyRule unique = nullptr;  // null: every key is unique
 
   bool on_document_begin(json::error_code&) { return true; }
   bool on_document_end(json::error_code&) { return true; }
@@ -52,7 +53,8 @@ class StrictHandler {
   bool on_key(json::string_view s, std::size_t, json::error_code& ec) {
     text_.append(s.data(), s.size());
     Frame& top = stack_.back();
-    if (top.container.as_object().contains(text_)) {
+    if (top.container.as_object().contains(text_) &&
+        (unique == nullptr || unique(stack_.size(), text_))) {
       duplicate = text_;
       ec = json::make_error_code(json::error::syntax);
       return false;
@@ -117,7 +119,12 @@ std::string place(std::string_view text, std::size_t offset) {
 }  // namespace
 
 Result<json::value> parse_json(std::string_view text) {
+  return parse_json(text, nullptr);
+}
+
+Result<json::value> parse_json(std::string_view text, UniqueKeyRule unique) {
   json::basic_parser<StrictHandler> parser(json::parse_options{});
+  parser.handler().unique = unique;
   json::error_code ec;
   const std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
   if (ec) {

@@ -5,7 +5,8 @@
 //                         --url https://HOST/kestrova-1.0.0.gz [--notes TEXT] --out latest.json
 //
 // A password-protected key reads its password from the first line of standard input (without
-// echo on a terminal). The signature is also written beside the file as UPDATE.gz.minisig.
+// echo on a terminal). The signature is also written beside the file as UPDATE.gz.minisig; its
+// trusted comment names the version and the platform, which the updater checks.
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "updater/manifest.hpp"
+#include "updater/release_comment.hpp"
 #include "updater/release_signing.hpp"
 #include "updater/semver.hpp"
 #include "util/files.hpp"
@@ -77,6 +79,11 @@ int main(int argc, char** argv) {
     return failure(version.error().text);
   if (!options["url"].starts_with("https://"))
     return failure("the update's address must be an https address");
+  const std::filesystem::path file = options["file"];
+  const std::string name = file.filename().string();
+  // The name goes into the signature's tab-separated trusted comment.
+  if (name.find_first_of("\t\r\n") != std::string::npos)
+    return failure("the update file's name must not hold a tab or a line break");
 
   auto key_text = util::read_text_file(options["key"]);
   if (!key_text)
@@ -87,12 +94,11 @@ int main(int argc, char** argv) {
   auto key = updater::parse_secret_key(*key_text, password);
   if (!key) return failure(key.error().text);
 
-  const std::filesystem::path file = options["file"];
   auto content = util::read_file(file);
   if (!content) return failure("Failed to read " + file.string() + ": " + content.error().text);
-  const std::string trusted = "timestamp:" + std::to_string(util::now_seconds()) +
-                              "\tfile:" + file.filename().string() + "\thashed";
-  const std::string signature = updater::sign_file(*key, *content, trusted);
+  const std::string signature = updater::sign_file(
+      *key, *content,
+      updater::release_comment(util::now_seconds(), name, options["version"], updater::kPlatform));
 
   updater::Release release;
   release.version = options["version"];

@@ -56,6 +56,11 @@ class StringSink final : public BodySink {
 
 }  // namespace
 
+bool is_https(std::string_view url) {
+  constexpr std::string_view scheme = "https://";
+  return url.size() >= scheme.size() && equals_ignoring_case(url.substr(0, scheme.size()), scheme);
+}
+
 const std::string* Head::find(std::string_view name) const {
   for (const auto& header : headers) {
     if (equals_ignoring_case(header.name, name)) return &header.value;
@@ -126,9 +131,6 @@ Result<Easy> new_handle(const ClientSettings& settings, CURLSH* share) {
   };
   const CURLcode codes[] = {
       set(CURLOPT_NOSIGNAL, 1L),
-      // Only web addresses, also after a redirect: never local files or other protocols.
-      set(CURLOPT_PROTOCOLS_STR, "http,https"),
-      set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https"),
       set(CURLOPT_FOLLOWLOCATION, 1L),
       set(CURLOPT_MAXREDIRS, kMaxRedirects),
       set(CURLOPT_SSL_VERIFYPEER, 1L),
@@ -159,7 +161,7 @@ Result<Easy> new_handle(const ClientSettings& settings, CURLSH* share) {
 
 }  // namespace
 
-Result<Fetched> Client::fetch(std::string_view url, BodySink& sink) {
+Result<Fetched> Client::fetch(std::string_view url, BodySink& sink, Schemes schemes) {
   // libcurl takes the address as a C string: a NUL inside would cut it short.
   if (url.find('\0') != std::string_view::npos) return fail("URL contains a NUL character");
   Easy easy = pool_->take();
@@ -174,15 +176,32 @@ Result<Fetched> Client::fetch(std::string_view url, BodySink& sink) {
     ~GiveBack() { pool.give_back(std::move(easy)); }
   } give_back{*pool_, easy};
   const std::string address(url);
-  if (const CURLcode code = curl_easy_setopt(easy.get(), CURLOPT_URL, address.c_str());
-      code != CURLE_OK)
-    return fail(curl_easy_strerror(code));
-  return run_transfer(easy.get(), sink);
+  // Never local files or other protocols, also after a redirect. Set on every request, as the
+  // handle may come from one that allowed other schemes.
+  const char* allowed = schemes == Schemes::https_only ? "https" : "http,https";
+  for (const auto& [option, value] :
+       {std::pair{CURLOPT_PROTOCOLS_STR, allowed}, std::pair{CURLOPT_REDIR_PROTOCOLS_STR, allowed},
+        std::pair{CURLOPT_URL, address.c_str()}}) {
+    if (const CURLcode code = curl_easy_setopt(easy.get(), option, value); code != CURLE_OK)
+      return fail(curl_easy_strerror(code));
+  }
+  auto fetched = run_transfer(easy.get(), sink);
+  if (!fetched && schemes == Schemes::https_only) {
+    // libcurl stops at the address it may not ask; its own text names no address.
+    const char* reached = nullptr;
+    curl_easy_getinfo(easy.get(), CURLINFO_EFFECTIVE_URL, &reached);
+    if (reached != nullptr && !is_https(reached))
+      return fail(std::string(reached) == address
+                      ? "only https addresses are allowed, not " + address
+                      : "the redirect to " + std::string(reached) +
+                            " was not followed: only https addresses are allowed");
+  }
+  return fetched;
 }
 
-Result<Response> Client::get(std::string_view url, std::size_t body_limit) {
+Result<Response> Client::get(std::string_view url, std::size_t body_limit, Schemes schemes) {
   StringSink sink(body_limit);
-  auto fetched = fetch(url, sink);
+  auto fetched = fetch(url, sink, schemes);
   if (!fetched) return fetched.error();
   Response response{std::move(fetched->head), sink.take()};
   if (!fetched->body) response.body = fetched->body.error();

@@ -24,6 +24,7 @@ struct Header {
 struct Head {
   unsigned status = 0;
   std::vector<Header> headers;  // in the order received
+  std::string url;              // the address that answered, after every redirect
 
   // The value of the first header with this name, compared in any letter case.
   const std::string* find(std::string_view name) const;
@@ -65,6 +66,15 @@ struct ClientSettings {
 // Redirects followed before the next one is a failure.
 inline constexpr long kMaxRedirects = 10;
 
+// Whether the address starts with "https://", in any letter case.
+bool is_https(std::string_view url);
+
+// The schemes a request may use, for its address and for every redirect.
+enum class Schemes {
+  web,         // http and https
+  https_only,  // a redirect to any other scheme fails before it is followed
+};
+
 // May be used from several threads at once.
 class Client {
  public:
@@ -73,16 +83,17 @@ class Client {
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
 
-  // Sends a GET for the address and streams the final response into the sink. Only http and
-  // https are allowed, for the address and for every redirect. A failure's text is the client's
+  // Sends a GET for the address and streams the final response into the sink. Only the schemes
+  // given are allowed, for the address and for every redirect. A failure's text is the client's
   // description: the status 400 to 599 is "http status: " and the code, and then the sink sees
   // nothing of that response.
-  Result<Fetched> fetch(std::string_view url, BodySink& sink);
+  Result<Fetched> fetch(std::string_view url, BodySink& sink, Schemes schemes = Schemes::web);
 
   // The same, with the first body_limit bytes of the body read into memory; the rest of a longer
   // body is left unread without an error.
   Result<Response> get(std::string_view url,
-                       std::size_t body_limit = std::numeric_limits<std::size_t>::max());
+                       std::size_t body_limit = std::numeric_limits<std::size_t>::max(),
+                       Schemes schemes = Schemes::web);
 
  private:
   struct Pool;

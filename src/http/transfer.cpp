@@ -32,7 +32,7 @@ unsigned status_code(std::string_view line) {
 // way (informational ones and redirects) but the body of the final response only.
 class Transfer {
  public:
-  explicit Transfer(BodySink& sink) : sink_(sink) {}
+  Transfer(CURL* easy, BodySink& sink) : easy_(easy), sink_(sink) {}
 
   // One whole header line, its line break included. False aborts the transfer.
   bool on_header_line(std::string_view line) {
@@ -101,6 +101,9 @@ class Transfer {
 
   bool deliver() {
     delivered_ = true;
+    const char* url = nullptr;
+    if (curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url != nullptr)
+      head_.url = url;
     if (head_.status >= 400 && head_.status <= 599) {
       refused_status_ = head_.status;
       return false;
@@ -112,6 +115,7 @@ class Transfer {
     return true;
   }
 
+  CURL* easy_;
   BodySink& sink_;
   Head head_;
   bool delivered_ = false;
@@ -135,7 +139,7 @@ std::size_t body_callback(char* data, std::size_t size, std::size_t count, void*
 }  // namespace
 
 Result<Fetched> run_transfer(CURL* easy, BodySink& sink) {
-  Transfer transfer(sink);
+  Transfer transfer(easy, sink);
   std::array<char, CURL_ERROR_SIZE> error_text{};
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text.data());
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &header_callback);

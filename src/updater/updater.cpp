@@ -2,6 +2,7 @@
 
 #include "updater/install.hpp"
 #include "updater/minisign.hpp"
+#include "updater/release_comment.hpp"
 #include "updater/semver.hpp"
 
 namespace kestrova::updater {
@@ -11,15 +12,11 @@ namespace {
 // The manifest is small; anything longer is not one.
 constexpr std::size_t kMaxManifestSize = 1 << 20;
 
-bool is_https(std::string_view url) {
-  constexpr std::string_view scheme = "https://";
-  if (url.size() < scheme.size()) return false;
-  for (std::size_t i = 0; i < scheme.size(); ++i) {
-    const char c = url[i];
-    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    if (lower != scheme[i]) return false;
-  }
-  return true;
+// The address that answered, which a redirect may have changed.
+Result<> answered_over_https(const http::Head& head, std::string_view what) {
+  if (http::is_https(head.url)) return {};
+  return fail(std::string(what) + " was answered from " + head.url +
+              ", which is not an https address");
 }
 
 // Collects the update file and reports each piece as it arrives.
@@ -72,12 +69,14 @@ Updater::Updater(UpdaterSettings settings, std::shared_ptr<http::Client> client)
 
 Result<std::optional<Release>> Updater::check() {
   const auto failed = [](std::string why) { return fail("Failed to check for updates: " + why); };
-  if (!is_https(settings_.endpoint))
+  if (!http::is_https(settings_.endpoint))
     return failed("the update endpoint " + settings_.endpoint + " is not an https address");
   auto current = parse_version(settings_.current_version);
   if (!current) return failed(current.error().text);
-  auto response = client_->get(settings_.endpoint, kMaxManifestSize + 1);
+  auto response = client_->get(settings_.endpoint, kMaxManifestSize + 1, http::Schemes::https_only);
   if (!response) return failed(response.error().text);
+  if (auto secure = answered_over_https(response->head, "the manifest"); !secure)
+    return failed(secure.error().text);
   if (!response->body) return failed(response->body.error().text);
   if (response->head.status != 200)
     return failed("the manifest answered with status " + std::to_string(response->head.status));
@@ -110,19 +109,25 @@ Result<> Updater::download(const DownloadListener& listener) {
   if (!key) return failed("the configured key is not usable: " + key.error().text);
   auto signature = parse_signature(release->signature);
   if (!signature) return failed(signature.error().text);
-  if (!is_https(release->url))
+  if (!http::is_https(release->url))
     return failed("the update's address " + release->url + " is not an https address");
 
   DownloadSink sink(listener);
-  auto fetched = client_->fetch(release->url, sink);
+  auto fetched = client_->fetch(release->url, sink, http::Schemes::https_only);
   if (sink.too_large()) return failed("the update file is larger than 512 MiB");
   if (!fetched) return failed("the download failed: " + fetched.error().text);
+  if (auto secure = answered_over_https(fetched->head, "the update file"); !secure)
+    return failed(secure.error().text);
   if (!fetched->body) return failed("the download failed: " + fetched->body.error().text);
   if (fetched->head.status != 200)
     return failed("the download answered with status " + std::to_string(fetched->head.status));
 
   if (auto verified = verify(*key, *signature, sink.body()); !verified)
     return failed(verified.error().text);
+  // The manifest is not signed: only the verified comment says which release this file is.
+  const ExpectedRelease expected{release->version, settings_.current_version, settings_.platform};
+  if (auto named = check_release_comment(signature->trusted_comment, expected); !named)
+    return failed(named.error().text);
   auto executable = gunzip(sink.body());
   if (!executable) return failed(executable.error().text);
   std::lock_guard lock(mutex_);

@@ -1,7 +1,8 @@
 #pragma once
 // The self-updater: asks the manifest at the endpoint whether a newer release exists, downloads
-// its file, checks the minisign signature with the configured key and only then replaces the
-// executable.
+// its file, checks the minisign signature with the configured key and the version and platform
+// the signature names, and only then replaces the executable. Every request is https only, on
+// every redirect.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -45,8 +46,9 @@ class Updater {
   // found release is kept for `download_and_install`.
   Result<std::optional<Release>> check();
 
-  // Downloads the release found by the last check and verifies its signature; the checked
-  // executable is kept for `install`.
+  // Downloads the release found by the last check and verifies its signature, which must name
+  // that version, newer than the running one, for this platform; the checked executable is kept
+  // for `install`.
   Result<> download(const DownloadListener& listener);
   // Replaces the executable with the one the last `download` verified.
   Result<> install();

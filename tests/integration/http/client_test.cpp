@@ -173,8 +173,25 @@ TEST_F(ClientTest, HeadersOfTheFinalResponseMatchInAnyCase) {
   EXPECT_EQ(*head.find("x-spaced"), "padded value");
   EXPECT_EQ(head.find("location"), nullptr);
   EXPECT_EQ(head.find("x-missing"), nullptr);
+  EXPECT_EQ(head.url, server.url("/headers"));  // where the redirect led
   ASSERT_TRUE(response->body);
   EXPECT_EQ(*response->body, "headers");
+}
+
+TEST_F(ClientTest, AnHttpsOnlyRequestAsksNoHttpAddressWhileOthersStillMay) {
+  for (const std::string path : {"/ok", "/redirect?to=/ok"}) {
+    SCOPED_TRACE(path);
+    RecordingSink sink;
+    const auto refused = client.fetch(server.url(path), sink, Schemes::https_only);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text, "only https addresses are allowed, not " + server.url(path));
+    EXPECT_EQ(sink.accepted, 0);
+    // The same pooled handle serves the next request with the usual schemes.
+    const auto allowed = client.get(server.url(path));
+    ASSERT_TRUE(allowed) << allowed.error().text;
+    EXPECT_EQ(allowed->body.value(), "<p>hello</p>");
+  }
+  EXPECT_EQ(server.requests().size(), 3u) << "only the requests that allow http reached it";
 }
 
 TEST_F(ClientTest, BodyLimitStopsReadingWithoutError) {

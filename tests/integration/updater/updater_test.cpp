@@ -68,6 +68,8 @@ class UpdaterTest : public ::testing::Test {
     ASSERT_TRUE(util::write_file_atomic(folder_ / "ca.pem", tls.certificate_pem));
     server_ = std::make_unique<LoopbackServer>(
         [this](const test::SeenRequest& request) { return routes_(request); }, tls);
+    plain_ = std::make_unique<LoopbackServer>(
+        [this](const test::SeenRequest& request) { return routes_(request); });
 
     maker_ = generate_unencrypted_key_pair();
     ASSERT_TRUE(util::write_file_atomic(folder_ / "release" / "maker.key", maker_.secret_file));
@@ -126,6 +128,7 @@ class UpdaterTest : public ::testing::Test {
   fs::path folder_;
   test::Routes routes_{Reply{404, {}, "no such file"}};
   std::unique_ptr<LoopbackServer> server_;
+  std::unique_ptr<LoopbackServer> plain_;  // the same files over http
   KeyFiles maker_;
   fs::path executable_;
   std::string old_bytes_;
@@ -286,6 +289,119 @@ TEST_F(UpdaterTest, OnlyHttpsWithATrustedCertificateIsAsked) {
   EXPECT_NE(installed.error().text.find("is not an https address"), std::string::npos);
   EXPECT_EQ(file_requests(), 0u);
   expect_unchanged();
+}
+
+TEST_F(UpdaterTest, AFileNotSignedAsThisNewerReleaseOrReachedOverHttpIsRefused) {
+  const SecretKey key = parse_secret_key(maker_.secret_file, "").value();
+  const std::string older_file = gzip(util::read_file(OLDER_PAYLOAD).value());
+  // An https address that sends the client on to the same file over http.
+  routes_.set("/moved.json", Reply{302, {{"Location", plain_->url("/latest.json")}}, ""});
+  routes_.set("/moved.gz", Reply{302, {{"Location", plain_->url("/kestrova.gz")}}, ""});
+  const struct {
+    const char* name;
+    std::string signed_version;  // given to the release helper, when it signs
+    std::string comment;         // else the trusted comment signed
+    std::string file;            // the signed file, when not the new build
+    std::string offered;         // the manifest's version, when not the signed one
+    std::string endpoint = "/latest.json";
+    std::string file_path = "/kestrova.gz";
+    std::string error;
+  } cases[] = {
+      {.name = "an older genuine build offered as a newer version",
+       .signed_version = "0.9.0",
+       .file = older_file,
+       .offered = "9.9.9",
+       .error = "Failed to install the update: the update file is signed for version 0.9.0, which "
+                "is not newer than the running version 0.9.3"},
+      {.name = "a build signed as the running version",
+       .signed_version = "0.9.3",
+       .offered = "1.0.0",
+       .error = "Failed to install the update: the update file is signed for version 0.9.3, which "
+                "is not newer than the running version 0.9.3"},
+      {.name = "a newer build signed as another version than offered",
+       .signed_version = "1.0.1",
+       .offered = "1.0.0",
+       .error = "Failed to install the update: the update file is signed for version 1.0.1, not "
+                "for the offered version 1.0.0"},
+      {.name = "a comment that names no version",
+       .comment = "timestamp:1767225600\tfile:kestrova.gz\thashed\tplatform:linux-x86_64",
+       .offered = "1.0.0",
+       .error = "Failed to install the update: the update file's signature names no version"},
+      {.name = "a build for another platform",
+       .comment = "timestamp:1767225600\tfile:kestrova.gz\thashed\tversion:1.0.0\tplatform:"
+                  "linux-aarch64",
+       .offered = "1.0.0",
+       .error = "Failed to install the update: the update file is signed for linux-aarch64, not "
+                "for linux-x86_64"},
+      {.name = "an endpoint that redirects to http",
+       .signed_version = "1.0.0",
+       .endpoint = "/moved.json",
+       .error = "Failed to check for updates: the redirect to " + plain_->url("/latest.json") +
+                " was not followed: only https addresses are allowed"},
+      {.name = "a file address that redirects to http",
+       .signed_version = "1.0.0",
+       .file_path = "/moved.gz",
+       .error = "Failed to install the update: the download failed: the redirect to " +
+                plain_->url("/kestrova.gz") +
+                " was not followed: only https addresses are allowed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::copy_file(OLD_PAYLOAD, executable_, fs::copy_options::overwrite_existing);
+    const std::size_t plain_requests = plain_->requests().size();
+    const std::string file = c.file.empty() ? update_file_ : c.file;
+    Release release;
+    if (!c.signed_version.empty()) {
+      release = parse_manifest(publish(c.signed_version, file, folder_ / "release" / "maker.key"),
+                               kPlatform)
+                    .value();
+    } else {
+      release.signature = sign_file(key, file, c.comment);
+    }
+    if (!c.offered.empty()) release.version = c.offered;
+    release.url = server_->url(c.file_path);
+    routes_.set("/latest.json", Reply{200, {}, manifest_json(release, kPlatform)});
+    serve_file(Reply{200, {}, file});
+
+    Updater up = updater(server_->url(c.endpoint));
+    const Result<> outcome = [&]() -> Result<> {
+      auto found = up.check();
+      if (!found) return found.error();
+      if (!found->has_value()) return fail("nothing was offered");
+      return up.download_and_install({});
+    }();
+    EXPECT_EQ(outcome ? std::string("(installed)") : outcome.error().text, c.error);
+    expect_unchanged();
+    EXPECT_EQ(plain_->requests().size(), plain_requests) << "a request went over http";
+  }
+}
+
+TEST_F(UpdaterTest, TheReleaseHelperSignsTheVersionAndPlatformForTheSameKey) {
+  publish("1.0.0");
+  const std::string text = util::read_file(folder_ / "release" / "kestrova.gz.minisig").value();
+  const auto signature = parse_signature(text);
+  ASSERT_TRUE(signature) << signature.error().text;
+  const PublicKey key = parse_public_key(maker_.public_file).value();
+  EXPECT_TRUE(verify(key, *signature, update_file_));
+  const std::string& comment = signature->trusted_comment;
+  ASSERT_TRUE(comment.starts_with("timestamp:")) << comment;
+  EXPECT_TRUE(comment.ends_with("\tfile:kestrova.gz\thashed\tversion:1.0.0\tplatform:linux-x86_64"))
+      << comment;
+  // The manifest carries the same signature file.
+  const auto release =
+      parse_manifest(util::read_file(folder_ / "release" / "latest.json").value(), kPlatform);
+  EXPECT_EQ(release.value().signature, text);
+
+  // A name with a tab would add fields of its own to the comment.
+  const fs::path tabbed = folder_ / "release" / "kestrova\tversion:9.9.9.gz";
+  ASSERT_TRUE(util::write_file_atomic(tabbed, update_file_));
+  const std::string command = std::string("'") + RELEASE_SIGN + "' --key '" +
+                              (folder_ / "release" / "maker.key").string() + "' --file '" +
+                              tabbed.string() +
+                              "' --version 1.0.0 --url https://example.invalid/u.gz --out '" +
+                              (folder_ / "release" / "tabbed.json").string() + "' 2>/dev/null";
+  EXPECT_NE(std::system(command.c_str()), 0);
+  EXPECT_FALSE(fs::exists(folder_ / "release" / "tabbed.json"));
 }
 
 TEST_F(UpdaterTest, AnExecutableInAFolderTheUserCannotWriteIsNotDownloaded) {

@@ -2,15 +2,21 @@
 // text of each failing step.
 #include <gtest/gtest.h>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/json/object.hpp>
+
+#include <optional>
 
 #include "installer/installer_commands.hpp"
 #include "installer/latest_version.hpp"
 #include "loopback_server.hpp"
+#include "util/runtime.hpp"
 
 namespace kestrova::installer {
 namespace {
 
+namespace asio = boost::asio;
 namespace json = boost::json;
 using test::LoopbackServer;
 using test::Reply;
@@ -126,19 +132,30 @@ TEST_F(LatestVersionTest, AtMostAMillionBytesAreRead) {
 // shared client.
 TEST_F(LatestVersionTest, TheCommandUsesTheContextsAddress) {
   serve(kManifestPath, manifest(R"({"version": "7.0.0-rc.1"})"));
+  util::Runtime runtime(1, 1);
   CommandContext context;
+  context.runtime = &runtime;
   context.skill_manifest_url = server_.url(kManifestPath);
   ipc::CommandTable table;
   register_installer_commands(table, context);
-  const json::object args;
   const ipc::CommandTable::Entry* entry = table.find("get_latest_version");
   ASSERT_NE(entry, nullptr);
-  ipc::Answer answer = ipc::to_answer(entry->sync(ipc::Args(args, "get_latest_version")));
+  ASSERT_TRUE(entry->async);
+  const auto call = [&] {
+    const json::object args;
+    std::optional<ipc::Outcome> outcome;
+    asio::io_context io;
+    asio::co_spawn(io, entry->async(ipc::Args(args, "get_latest_version")),
+                   [&](std::exception_ptr, ipc::Outcome o) { outcome = std::move(o); });
+    io.run();
+    return outcome ? ipc::to_answer(*outcome) : ipc::Answer{false, "did not finish"};
+  };
+  ipc::Answer answer = call();
   EXPECT_TRUE(answer.ok);
   EXPECT_EQ(answer.json, R"("7.0.0-rc.1")");
 
   serve(kManifestPath, {404, {}, ""});
-  answer = ipc::to_answer(entry->sync(ipc::Args(args, "get_latest_version")));
+  answer = call();
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.json, R"("Failed to check for updates: http status: 404")");
 }

@@ -11,6 +11,7 @@
 #include "library/library_commands.hpp"
 #include "scratch.hpp"
 #include "util/json.hpp"
+#include "util/runtime.hpp"
 
 namespace kestrova::library {
 namespace {
@@ -66,6 +67,7 @@ class LibraryCommandsTest : public ::testing::Test {
   LibraryCommandsTest() {
     CommandContext context;
     context.shell = &shell_;
+    context.runtime = &runtime_;
     register_deck_commands(table_, context);
     register_picker_commands(table_, context);
   }
@@ -87,6 +89,7 @@ class LibraryCommandsTest : public ::testing::Test {
 
   Scratch scratch_;
   ScriptedShell shell_;
+  util::Runtime runtime_{1, 2};
   ipc::CommandTable table_;
 };
 
@@ -175,9 +178,12 @@ TEST_F(LibraryCommandsTest, Dialogs) {
 }
 
 TEST(LibraryCommandsWithoutShell, LeaveOutWhatNeedsIt) {
+  util::Runtime runtime(1, 1);
+  CommandContext context;
+  context.runtime = &runtime;
   ipc::CommandTable table;
-  register_deck_commands(table, CommandContext{});
-  register_picker_commands(table, CommandContext{});
+  register_deck_commands(table, context);
+  register_picker_commands(table, context);
   for (const char* name :
        {"validate_presentation", "detect_file_format", "download_presentation", "delete_file",
         "get_onboarding_complete", "set_onboarding_complete", "load_sample_presentation"})

@@ -141,13 +141,23 @@ Result<> finish_new_file(int fd, const std::filesystem::path& path, std::string_
   return {};
 }
 
-Result<> write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
-                           unsigned mode) {
+Result<> write_file_atomic(const std::filesystem::path& path, std::string_view bytes, unsigned mode,
+                           ExistingMode existing) {
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
   const std::filesystem::path temp = folder / temporary_name(path);
+  // Not following a link: a link is replaced, and so has no mode to pass on.
+  struct stat old {};
+  const bool keep_mode =
+      existing == ExistingMode::kept && ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   const int fd =
       ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
   if (fd < 0) return errno_error();
+  if (keep_mode && ::fchmod(fd, old.st_mode & 0777) != 0) {
+    const int saved = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return fail(os_error_text(saved));
+  }
   if (auto written = finish_new_file(fd, temp, bytes); !written) return written;
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     const int saved = errno;

@@ -30,11 +30,16 @@ Result<std::string> read_text_file(const std::filesystem::path& path,
 // True when the system can report the path's metadata, following symbolic links.
 bool path_exists(const std::filesystem::path& path);
 
+// Whether a replaced file's permissions carry over to the new file.
+enum class ExistingMode { replaced, kept };
+
 // Replaces the file's content atomically: a temporary file in the same folder is written, flushed
 // to disk and renamed over the target, so a crash or a full disk never leaves a truncated file.
-// The new file is created with `mode` (less the umask), 0755 for an executable.
+// A symbolic link at `path` is replaced by the file, never written through. The new file is
+// created with `mode` (less the umask), 0755 for an executable; with ExistingMode::kept, a regular
+// file it replaces passes on its permission bits instead.
 Result<> write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
-                           unsigned mode = 0644);
+                           unsigned mode = 0644, ExistingMode existing = ExistingMode::replaced);
 
 // Writes all of `bytes` to the newly created file open on `fd`, flushes it to disk and closes it.
 // On failure the descriptor is closed and the file at `path` removed.

@@ -2,21 +2,17 @@
 // text of each failing step.
 #include <gtest/gtest.h>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/io_context.hpp>
 #include <boost/json/object.hpp>
-
-#include <optional>
 
 #include "installer/installer_commands.hpp"
 #include "installer/latest_version.hpp"
 #include "loopback_server.hpp"
+#include "support/run_command.hpp"
 #include "util/runtime.hpp"
 
 namespace kestrova::installer {
 namespace {
 
-namespace asio = boost::asio;
 namespace json = boost::json;
 using test::LoopbackServer;
 using test::Reply;
@@ -138,18 +134,8 @@ TEST_F(LatestVersionTest, TheCommandUsesTheContextsAddress) {
   context.skill_manifest_url = server_.url(kManifestPath);
   ipc::CommandTable table;
   register_installer_commands(table, context);
-  const ipc::CommandTable::Entry* entry = table.find("get_latest_version");
-  ASSERT_NE(entry, nullptr);
-  ASSERT_TRUE(entry->async);
-  const auto call = [&] {
-    const json::object args;
-    std::optional<ipc::Outcome> outcome;
-    asio::io_context io;
-    asio::co_spawn(io, entry->async(ipc::Args(args, "get_latest_version")),
-                   [&](std::exception_ptr, ipc::Outcome o) { outcome = std::move(o); });
-    io.run();
-    return outcome ? ipc::to_answer(*outcome) : ipc::Answer{false, "did not finish"};
-  };
+  ASSERT_TRUE(table.find("get_latest_version")->async);
+  const auto call = [&] { return test::run_command(table, "get_latest_version", {}); };
   ipc::Answer answer = call();
   EXPECT_TRUE(answer.ok);
   EXPECT_EQ(answer.json, R"("7.0.0-rc.1")");

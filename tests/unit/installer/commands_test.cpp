@@ -1,23 +1,20 @@
 // The command layer: names, answer forms and that nothing is read from the arguments.
 #include <gtest/gtest.h>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/io_context.hpp>
 #include <boost/json/object.hpp>
 
 #include <filesystem>
-#include <optional>
 
 #include "fake_home.hpp"
 #include "installer/installer_commands.hpp"
 #include "installer/latest_version.hpp"
+#include "support/run_command.hpp"
 #include "util/json.hpp"
 #include "util/runtime.hpp"
 
 namespace kestrova::installer {
 namespace {
 
-namespace asio = boost::asio;
 namespace fs = std::filesystem;
 namespace json = boost::json;
 using testing::FakeHome;
@@ -31,17 +28,7 @@ class InstallerCommands : public ::testing::Test {
   }
 
   ipc::Answer call(const std::string& name, const std::string& args_json = "{}") {
-    const json::object args = util::parse_json(args_json)->as_object();
-    const ipc::CommandTable::Entry* entry = table_.find(name);
-    if (entry == nullptr) return {false, "no such command"};
-    const ipc::Args decoded(args, name);
-    if (entry->sync) return ipc::to_answer(entry->sync(decoded));
-    asio::io_context io;
-    std::optional<ipc::Outcome> outcome;
-    asio::co_spawn(io, entry->async(decoded),
-                   [&](std::exception_ptr, ipc::Outcome o) { outcome = std::move(o); });
-    io.run();
-    return outcome ? ipc::to_answer(*outcome) : ipc::Answer{false, "did not finish"};
+    return test::run_command(table_, name, util::parse_json(args_json)->as_object());
   }
 
   FakeHome home_;

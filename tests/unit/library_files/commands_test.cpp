@@ -2,14 +2,13 @@
 // for revealing a file.
 #include <gtest/gtest.h>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/io_context.hpp>
 #include <boost/json/object.hpp>
 
 #include <deque>
 
 #include "library/library_commands.hpp"
 #include "scratch.hpp"
+#include "support/run_command.hpp"
 #include "util/json.hpp"
 #include "util/runtime.hpp"
 
@@ -74,17 +73,7 @@ class LibraryCommandsTest : public ::testing::Test {
 
   // The answer as the dispatcher would send it: {ok, JSON text}.
   ipc::Answer call(const std::string& name, const std::string& args_json = "{}") {
-    const json::object args = util::parse_json(args_json)->as_object();
-    const ipc::CommandTable::Entry* entry = table_.find(name);
-    if (entry == nullptr) return {false, "no such command"};
-    const ipc::Args decoded(args, name);
-    if (entry->sync) return ipc::to_answer(entry->sync(decoded));
-    asio::io_context io;
-    std::optional<ipc::Outcome> outcome;
-    asio::co_spawn(io, entry->async(decoded),
-                   [&](std::exception_ptr, ipc::Outcome o) { outcome = std::move(o); });
-    io.run();
-    return outcome ? ipc::to_answer(*outcome) : ipc::Answer{false, "did not finish"};
+    return test::run_command(table_, name, util::parse_json(args_json)->as_object());
   }
 
   Scratch scratch_;

@@ -1,5 +1,6 @@
 #include "audio/audio_store.hpp"
 
+#include <cerrno>
 #include <optional>
 #include <system_error>
 
@@ -164,9 +165,17 @@ Result<> export_audio(std::string_view deck_path, std::uint64_t slide_index,
   const fs::path file =
       audio_file_path(*folder, slide_index, recorded_ext(*meta, std::to_string(slide_index)));
   if (!util::path_exists(file)) return fail("No audio recording found for this slide");
+  // The recording itself, under whatever name, is never replaced by its own copy.
   std::error_code ec;
-  fs::copy_file(file, fs::path(dest_path), fs::copy_options::overwrite_existing, ec);
-  if (ec) return fail("Failed to export audio: " + util::os_error_text(ec.value()));
+  if (fs::equivalent(file, fs::path(dest_path), ec))
+    return fail("Failed to export audio: " + util::os_error_text(EEXIST));
+  auto bytes = util::read_file(file);
+  if (!bytes) return fail("Failed to export audio: " + bytes.error().text);
+  // Replaced whole, so a failed copy leaves the earlier file as it was; a file the user keeps
+  // private stays so.
+  if (auto written = util::write_file_atomic(dest_path, *bytes, 0644, util::ExistingMode::kept);
+      !written)
+    return fail("Failed to export audio: " + written.error().text);
   return {};
 }
 

@@ -5,6 +5,7 @@
 
 namespace kestrova::installer {
 
+// Needs `context.runtime`: the version and git checks run on its blocking pool.
 void register_installer_commands(ipc::CommandTable& table, const CommandContext& context);
 
 }  // namespace kestrova::installer

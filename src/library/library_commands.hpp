@@ -6,6 +6,7 @@
 
 namespace kestrova::library {
 
+// Needs `context.runtime`: downloads and reveals run on its blocking pool.
 void register_library_commands(ipc::CommandTable& table, const CommandContext& context);
 
 // The parts, one per file.

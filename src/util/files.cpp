@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -26,6 +27,38 @@ Error errno_error() {
   return fail(os_error_text(errno));
 }
 
+struct ClosedAtEnd {
+  int fd;
+  ~ClosedAtEnd() { ::close(fd); }
+};
+
+std::string size_text(std::size_t bytes) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  if (bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+// Whether the file holds a byte at `offset`, found by reading there. A few bytes are asked for, as
+// some of the system's files refuse a read shorter than their record (8 bytes for a page map). A
+// file that cannot be read at an offset answers false, and the read itself then counts.
+bool has_byte_at(int fd, std::size_t offset) {
+  char probe[8];
+  for (;;) {
+    const ssize_t n = ::pread(fd, probe, sizeof probe, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    return n > 0;
+  }
+}
+
+// Gives the buffer room for exactly `capacity` bytes, where reserve() on a filled string may take
+// twice its size.
+void grow_to(std::string& out, std::size_t capacity) {
+  std::string larger;
+  larger.reserve(capacity);
+  larger.append(out);
+  out.swap(larger);
+}
+
 }  // namespace
 
 std::string os_error_text(int error_number) {
@@ -34,42 +67,46 @@ std::string os_error_text(int error_number) {
   return std::string(text) + " (os error " + std::to_string(error_number) + ")";
 }
 
-Result<std::string> read_file(const std::filesystem::path& path) {
+Result<std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes) {
   // Non-blocking, so that opening a FIFO or a device never waits for a writer; only regular files
   // are read past that point.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno_error();
+  const ClosedAtEnd closed{fd};
   struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    const int saved = errno;
-    ::close(fd);
-    return fail(os_error_text(saved));
-  }
+  if (::fstat(fd, &info) != 0) return errno_error();
   if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
     if (S_ISDIR(info.st_mode)) return fail(os_error_text(EISDIR));
     return fail("Not a regular file");
   }
+  // The reported size is only a hint: the system's own files report 0 or any size at all, and
+  // their content can run to hundreds of gigabytes. A byte at the limit settles it before anything
+  // is read.
+  const auto too_large = [max_bytes] { return fail("larger than " + size_text(max_bytes)); };
+  if (has_byte_at(fd, max_bytes)) return too_large();
   std::string out;
-  if (info.st_size > 0) out.reserve(static_cast<std::size_t>(info.st_size));
+  if (info.st_size > 0) out.reserve(std::min(static_cast<std::size_t>(info.st_size), max_bytes));
   char buffer[65536];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    // One byte more than the limit leaves room for, so that a file grown meanwhile is caught.
+    const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, max_bytes - out.size() + 1));
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int saved = errno;
-      ::close(fd);
-      return fail(os_error_text(saved));
+      return errno_error();
     }
     if (n == 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
+    const auto got = static_cast<std::size_t>(n);
+    if (got > max_bytes - out.size()) return too_large();
+    if (got > out.capacity() - out.size()) {
+      grow_to(out, std::min(std::max(2 * out.capacity(), out.size() + got), max_bytes));
+    }
+    out.append(buffer, got);
   }
-  ::close(fd);
   return out;
 }
 
-Result<std::string> read_text_file(const std::filesystem::path& path) {
-  auto bytes = read_file(path);
+Result<std::string> read_text_file(const std::filesystem::path& path, std::size_t max_bytes) {
+  auto bytes = read_file(path, max_bytes);
   if (!bytes) return bytes;
   if (!is_valid_utf8(*bytes)) return fail("stream did not contain valid UTF-8");
   return bytes;
@@ -104,13 +141,23 @@ Result<> finish_new_file(int fd, const std::filesystem::path& path, std::string_
   return {};
 }
 
-Result<> write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
-                           unsigned mode) {
+Result<> write_file_atomic(const std::filesystem::path& path, std::string_view bytes, unsigned mode,
+                           ExistingMode existing) {
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
   const std::filesystem::path temp = folder / temporary_name(path);
+  // Not following a link: a link is replaced, and so has no mode to pass on.
+  struct stat old {};
+  const bool keep_mode =
+      existing == ExistingMode::kept && ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   const int fd =
       ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
   if (fd < 0) return errno_error();
+  if (keep_mode && ::fchmod(fd, old.st_mode & 0777) != 0) {
+    const int saved = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return fail(os_error_text(saved));
+  }
   if (auto written = finish_new_file(fd, temp, bytes); !written) return written;
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     const int saved = errno;

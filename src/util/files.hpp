@@ -1,6 +1,7 @@
 #pragma once
 // Plain file access with the operating system's error texts ("No such file or directory (os error
 // 2)"), for callers to put after their own prefix.
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -12,21 +13,33 @@ namespace kestrova::util {
 // The system's description of an errno value, with its number.
 std::string os_error_text(int error_number);
 
+// The most any file is read into memory: a deck, a stored record, a recording.
+inline constexpr std::size_t kMaxReadBytes = std::size_t{512} << 20;
+
 // The whole file as bytes. Only a regular file (symbolic links followed) is read: a directory fails
-// with the system's EISDIR text, a FIFO, socket or device at once with "Not a regular file".
-Result<std::string> read_file(const std::filesystem::path& path);
+// with the system's EISDIR text, a FIFO, socket or device at once with "Not a regular file". A
+// file of more than `max_bytes` fails with "larger than 512 MiB" (the limit's own size), however
+// its size is reported: the buffer never grows past the limit.
+Result<std::string> read_file(const std::filesystem::path& path,
+                              std::size_t max_bytes = kMaxReadBytes);
 
 // The same, and the bytes must be valid UTF-8 ("stream did not contain valid UTF-8").
-Result<std::string> read_text_file(const std::filesystem::path& path);
+Result<std::string> read_text_file(const std::filesystem::path& path,
+                                   std::size_t max_bytes = kMaxReadBytes);
 
 // True when the system can report the path's metadata, following symbolic links.
 bool path_exists(const std::filesystem::path& path);
 
+// Whether a replaced file's permissions carry over to the new file.
+enum class ExistingMode { replaced, kept };
+
 // Replaces the file's content atomically: a temporary file in the same folder is written, flushed
 // to disk and renamed over the target, so a crash or a full disk never leaves a truncated file.
-// The new file is created with `mode` (less the umask), 0755 for an executable.
+// A symbolic link at `path` is replaced by the file, never written through. The new file is
+// created with `mode` (less the umask), 0755 for an executable; with ExistingMode::kept, a regular
+// file it replaces passes on its permission bits instead.
 Result<> write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
-                           unsigned mode = 0644);
+                           unsigned mode = 0644, ExistingMode existing = ExistingMode::replaced);
 
 // Writes all of `bytes` to the newly created file open on `fd`, flushes it to disk and closes it.
 // On failure the descriptor is closed and the file at `path` removed.

@@ -7,18 +7,27 @@
 #include <csignal>
 #include <cstdio>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTROVA_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTROVA_TEST_ASAN 1
+#endif
+#endif
+
 namespace kestrova::test {
 
-std::string in_child_with_file_limit(std::size_t bytes, const std::function<std::string()>& body) {
+namespace {
+
+// Runs `limit` and then `body` in a forked child.
+std::string in_child(const std::function<void()>& limit, const std::function<std::string()>& body) {
   int fds[2];
   if (::pipe(fds) != 0) return "pipe failed";
   const pid_t child = ::fork();
   if (child < 0) return "fork failed";
   if (child == 0) {
     ::close(fds[0]);
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{bytes, bytes};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+    limit();
     if (std::freopen("/dev/null", "w", stderr) == nullptr) ::_exit(1);
     const std::string out = body();
     (void)!::write(fds[1], out.data(), out.size());
@@ -35,6 +44,32 @@ std::string in_child_with_file_limit(std::size_t bytes, const std::function<std:
   ::waitpid(child, &status, 0);
   if (!WIFEXITED(status)) return "child did not exit";
   return out;
+}
+
+}  // namespace
+
+std::string in_child_with_file_limit(std::size_t bytes, const std::function<std::string()>& body) {
+  return in_child(
+      [bytes] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, bytes};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      },
+      body);
+}
+
+std::string in_child_with_memory_limit(std::size_t bytes,
+                                       const std::function<std::string()>& body) {
+  return in_child(
+      [bytes] {
+#ifndef KESTROVA_TEST_ASAN
+        const rlimit limit{bytes, bytes};
+        ::setrlimit(RLIMIT_AS, &limit);
+#else
+        (void)bytes;
+#endif
+      },
+      body);
 }
 
 }  // namespace kestrova::test

@@ -7,6 +7,8 @@
 #include "installer/installer_commands.hpp"
 #include "installer/latest_version.hpp"
 #include "loopback_server.hpp"
+#include "support/run_command.hpp"
+#include "util/runtime.hpp"
 
 namespace kestrova::installer {
 namespace {
@@ -126,19 +128,20 @@ TEST_F(LatestVersionTest, AtMostAMillionBytesAreRead) {
 // shared client.
 TEST_F(LatestVersionTest, TheCommandUsesTheContextsAddress) {
   serve(kManifestPath, manifest(R"({"version": "7.0.0-rc.1"})"));
+  util::Runtime runtime(1, 1);
   CommandContext context;
+  context.runtime = &runtime;
   context.skill_manifest_url = server_.url(kManifestPath);
   ipc::CommandTable table;
   register_installer_commands(table, context);
-  const json::object args;
-  const ipc::CommandTable::Entry* entry = table.find("get_latest_version");
-  ASSERT_NE(entry, nullptr);
-  ipc::Answer answer = ipc::to_answer(entry->sync(ipc::Args(args, "get_latest_version")));
+  ASSERT_TRUE(table.find("get_latest_version")->async);
+  const auto call = [&] { return test::run_command(table, "get_latest_version", {}); };
+  ipc::Answer answer = call();
   EXPECT_TRUE(answer.ok);
   EXPECT_EQ(answer.json, R"("7.0.0-rc.1")");
 
   serve(kManifestPath, {404, {}, ""});
-  answer = ipc::to_answer(entry->sync(ipc::Args(args, "get_latest_version")));
+  answer = call();
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.json, R"("Failed to check for updates: http status: 404")");
 }

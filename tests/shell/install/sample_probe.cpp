@@ -5,10 +5,14 @@
 #include <iostream>
 
 #include "library/library_commands.hpp"
+#include "util/runtime.hpp"
 
 int main() {
+  kestrova::util::Runtime runtime(1, 1);
+  kestrova::CommandContext context;
+  context.runtime = &runtime;
   kestrova::ipc::CommandTable table;
-  kestrova::library::register_library_commands(table, kestrova::CommandContext{});
+  kestrova::library::register_library_commands(table, context);
   const kestrova::ipc::CommandTable::Entry* entry = table.find("load_sample_presentation");
   if (entry == nullptr || !entry->sync) {
     std::cerr << "load_sample_presentation is not a synchronous command\n";

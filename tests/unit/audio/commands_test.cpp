@@ -350,6 +350,73 @@ TEST_F(AudioCommandsTest, ExportCopiesToTheGivenPath) {
   EXPECT_EQ(read(folder() / "5.mp4"), "recorded");
 }
 
+// The copy replaces the destination whole: a file there keeps its permissions, a link there is
+// replaced rather than written through, and a copy that fails half-way (a limit on file sizes, in
+// a child process) leaves the earlier file as it was. The recording itself is never a destination.
+TEST_F(AudioCommandsTest, ExportReplacesTheDestinationWhole) {
+  const std::string recording(64 * 1024, 'r');
+  ASSERT_TRUE(save(1, recording, "wav").ok);
+  const mode_t umask_bits = ::umask(0);
+  ::umask(umask_bits);
+  const unsigned new_mode = 0644 & ~umask_bits;
+  const fs::path out = root() / "out";
+  const fs::path other = out / "other.txt";
+  write(other, "not to be touched");
+  const auto existing = [&](const char* name, const std::string& bytes, unsigned mode) {
+    write(out / name, bytes);
+    fs::permissions(out / name, static_cast<fs::perms>(mode));
+    return out / name;
+  };
+  const auto link = [&](const char* name, const fs::path& target) {
+    fs::create_symlink(target, out / name);
+    return out / name;
+  };
+
+  const struct {
+    const char* name;
+    fs::path dest;
+    std::size_t file_limit;  // 0: none
+    std::string answer;      // "null" or the error text
+    std::string content;     // at the destination afterwards
+    unsigned mode;
+  } cases[] = {
+      {"new file", out / "new.wav", 0, "null", recording, new_mode},
+      {"existing private file", existing("private.wav", "older and longer text", 0600), 0, "null",
+       recording, 0600},
+      {"link to another file", link("link.wav", other), 0, "null", recording, new_mode},
+      {"write failing half-way", existing("half.wav", "the earlier export", 0640), 16 * 1024,
+       "Failed to export audio: File too large (os error 27)", "the earlier export", 0640},
+      {"the recording itself", folder() / "1.wav", 0,
+       "Failed to export audio: File exists (os error 17)", recording, new_mode},
+      {"link to the recording", link("recording-link.wav", folder() / "1.wav"), 0,
+       "Failed to export audio: File exists (os error 17)", recording, new_mode},
+  };
+  for (const auto& c : cases) {
+    std::string answer;
+    if (c.file_limit != 0) {
+      answer = test::in_child_with_file_limit(c.file_limit, [&] {
+        auto exported = export_audio(deck(), 1, c.dest.string());
+        return exported ? std::string("null") : exported.error().text;
+      });
+    } else {
+      const ipc::Answer a = call(
+          "export_audio", {{"filePath", deck()}, {"slideIndex", 1}, {"destPath", c.dest.string()}});
+      answer = a.ok ? a.json : text_of(a);
+    }
+    EXPECT_EQ(answer, c.answer) << c.name;
+    EXPECT_TRUE(read(c.dest) == c.content) << c.name;  // not printed: 64 KiB
+    EXPECT_EQ(static_cast<unsigned>(fs::status(c.dest).permissions()), c.mode) << c.name;
+  }
+  EXPECT_FALSE(fs::is_symlink(out / "link.wav"));
+  EXPECT_TRUE(fs::is_symlink(out / "recording-link.wav"));
+  EXPECT_EQ(read(other), "not to be touched");
+  EXPECT_EQ(read(folder() / "1.wav"), recording);
+  // No temporary file is left behind.
+  EXPECT_EQ(names(out), (Names{"half.wav", "link.wav", "new.wav", "other.txt", "private.wav",
+                               "recording-link.wav"}));
+  EXPECT_EQ(names(folder()), (Names{"1.wav", "meta.json"}));
+}
+
 TEST_F(AudioCommandsTest, AWebmFileWithoutEntryIsStillFound) {
   write(folder() / "0.webm", "orphan");
   write(folder() / "1.wav", "orphan wav");

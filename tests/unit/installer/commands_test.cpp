@@ -8,7 +8,9 @@
 #include "fake_home.hpp"
 #include "installer/installer_commands.hpp"
 #include "installer/latest_version.hpp"
+#include "support/run_command.hpp"
 #include "util/json.hpp"
+#include "util/runtime.hpp"
 
 namespace kestrova::installer {
 namespace {
@@ -19,16 +21,18 @@ using testing::FakeHome;
 
 class InstallerCommands : public ::testing::Test {
  protected:
-  InstallerCommands() { register_installer_commands(table_, CommandContext{}); }
+  InstallerCommands() {
+    CommandContext context;
+    context.runtime = &runtime_;
+    register_installer_commands(table_, context);
+  }
 
   ipc::Answer call(const std::string& name, const std::string& args_json = "{}") {
-    const json::object args = util::parse_json(args_json)->as_object();
-    const ipc::CommandTable::Entry* entry = table_.find(name);
-    if (entry == nullptr || !entry->sync) return {false, "no such sync command"};
-    return ipc::to_answer(entry->sync(ipc::Args(args, name)));
+    return test::run_command(table_, name, util::parse_json(args_json)->as_object());
   }
 
   FakeHome home_;
+  util::Runtime runtime_{1, 2};
   ipc::CommandTable table_;
 };
 
@@ -59,12 +63,21 @@ TEST_F(InstallerCommands, CheckGitAvailableAnswersABoolean) {
   EXPECT_EQ(answer.json, "true");
 }
 
-TEST_F(InstallerCommands, AllThreeAreSynchronous) {
-  for (const char* name : {"get_skill_status", "get_latest_version", "check_git_available"}) {
-    const ipc::CommandTable::Entry* entry = table_.find(name);
-    ASSERT_NE(entry, nullptr) << name;
-    EXPECT_TRUE(entry->sync) << name;
-    EXPECT_FALSE(entry->async) << name;
+// The two that wait on the network or a child program never hold the command thread.
+TEST_F(InstallerCommands, OnlyTheStatusIsSynchronous) {
+  const struct {
+    const char* name;
+    bool sync;
+  } cases[] = {
+      {"get_skill_status", true},
+      {"get_latest_version", false},
+      {"check_git_available", false},
+  };
+  for (const auto& c : cases) {
+    const ipc::CommandTable::Entry* entry = table_.find(c.name);
+    ASSERT_NE(entry, nullptr) << c.name;
+    EXPECT_EQ(static_cast<bool>(entry->sync), c.sync) << c.name;
+    EXPECT_EQ(static_cast<bool>(entry->async), !c.sync) << c.name;
   }
 }
 

@@ -2,15 +2,15 @@
 // for revealing a file.
 #include <gtest/gtest.h>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/io_context.hpp>
 #include <boost/json/object.hpp>
 
 #include <deque>
 
 #include "library/library_commands.hpp"
 #include "scratch.hpp"
+#include "support/run_command.hpp"
 #include "util/json.hpp"
+#include "util/runtime.hpp"
 
 namespace kestrova::library {
 namespace {
@@ -66,27 +66,19 @@ class LibraryCommandsTest : public ::testing::Test {
   LibraryCommandsTest() {
     CommandContext context;
     context.shell = &shell_;
+    context.runtime = &runtime_;
     register_deck_commands(table_, context);
     register_picker_commands(table_, context);
   }
 
   // The answer as the dispatcher would send it: {ok, JSON text}.
   ipc::Answer call(const std::string& name, const std::string& args_json = "{}") {
-    const json::object args = util::parse_json(args_json)->as_object();
-    const ipc::CommandTable::Entry* entry = table_.find(name);
-    if (entry == nullptr) return {false, "no such command"};
-    const ipc::Args decoded(args, name);
-    if (entry->sync) return ipc::to_answer(entry->sync(decoded));
-    asio::io_context io;
-    std::optional<ipc::Outcome> outcome;
-    asio::co_spawn(io, entry->async(decoded),
-                   [&](std::exception_ptr, ipc::Outcome o) { outcome = std::move(o); });
-    io.run();
-    return outcome ? ipc::to_answer(*outcome) : ipc::Answer{false, "did not finish"};
+    return test::run_command(table_, name, util::parse_json(args_json)->as_object());
   }
 
   Scratch scratch_;
   ScriptedShell shell_;
+  util::Runtime runtime_{1, 2};
   ipc::CommandTable table_;
 };
 
@@ -175,9 +167,12 @@ TEST_F(LibraryCommandsTest, Dialogs) {
 }
 
 TEST(LibraryCommandsWithoutShell, LeaveOutWhatNeedsIt) {
+  util::Runtime runtime(1, 1);
+  CommandContext context;
+  context.runtime = &runtime;
   ipc::CommandTable table;
-  register_deck_commands(table, CommandContext{});
-  register_picker_commands(table, CommandContext{});
+  register_deck_commands(table, context);
+  register_picker_commands(table, context);
   for (const char* name :
        {"validate_presentation", "detect_file_format", "download_presentation", "delete_file",
         "get_onboarding_complete", "set_onboarding_complete", "load_sample_presentation"})

@@ -2,10 +2,12 @@
 // it shares with the recent list.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "library/format_cache.hpp"
 #include "library/recent.hpp"
+#include "library/recent_file.hpp"
 #include "library/scan.hpp"
 #include "library_fixture.hpp"
 #include "util/json.hpp"
@@ -177,6 +179,34 @@ TEST_F(ScanTest, SharesTheFormatCacheWithTheRecentList) {
   EXPECT_EQ(get_recent_files()->at(0).format, "tessarine");
   EXPECT_EQ(scan_watched_folders().at(0).format, "tessarine");
   EXPECT_EQ(load_format_cache().at(deck).mtime, 1772357401u);
+}
+
+// A kernel file linked in as a deck, as an unpacked archive can carry it: a "regular file" whose
+// size reads as 0 and whose content runs to hundreds of gigabytes. The scan lists it as an
+// unknown deck, quickly and within a memory limit the whole content would break.
+TEST_F(ScanTest, AKernelFileLinkedAsADeckIsListedUnknown) {
+  const fs::path folder = root() / "unpacked";
+  const std::string deck = write(folder / "deck.html", kKestrovaDeck);
+  fs::create_symlink("/proc/self/pagemap", folder / "talk.html");
+  set_mtime(deck, 1000000000);
+  watch({folder.string()});
+
+  const auto started = std::chrono::steady_clock::now();
+  const std::string listed = test::in_child_with_memory_limit(std::size_t{2} << 30, [] {
+    return util::to_json(recent_files_json(scan_watched_folders()));
+  });
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  auto rows = util::parse_json(listed);
+  ASSERT_TRUE(rows && rows->is_array()) << listed;
+  ASSERT_EQ(rows->as_array().size(), 2u) << listed;
+  // The link has the kernel file's time, about now; the deck's time is long before.
+  const auto field = [&](std::size_t row, const char* key) {
+    return std::string(rows->as_array()[row].at(key).as_string());
+  };
+  EXPECT_EQ(field(0, "path"), (folder / "talk.html").string());
+  EXPECT_EQ(field(0, "format"), "unknown");
+  EXPECT_EQ(field(1, "path"), deck);
+  EXPECT_EQ(field(1, "format"), "kestrova");
 }
 
 }  // namespace

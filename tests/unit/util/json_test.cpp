@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 
@@ -97,6 +99,46 @@ TEST_F(AtomicWrite, ErrorsCarryTheSystemText) {
   auto is_dir = read_file(dir_);
   ASSERT_FALSE(is_dir);
   EXPECT_NE(is_dir.error().text.find("os error 21"), std::string::npos);
+}
+
+// Reads end at the limit whatever size the file reports: a sparse file reports its full size, a
+// kernel file reports 0 and holds far more than any limit.
+TEST_F(AtomicWrite, ReadsStopAtTheLimit) {
+  const auto sized = [&](const char* name, std::uintmax_t size) {
+    const auto file = dir_ / name;
+    std::ofstream(file, std::ios::binary) << std::string(std::min<std::uintmax_t>(size, 64), 'x');
+    std::filesystem::resize_file(file, size);
+    return file;
+  };
+  const std::size_t kMiB = std::size_t{1} << 20;
+  const struct {
+    std::filesystem::path file;
+    std::size_t limit;
+    const char* error;  // none: read whole
+  } cases[] = {
+      {sized("under", 4095), 4096, nullptr},
+      {sized("at", 4096), 4096, nullptr},
+      {sized("over", 4097), 4096, "larger than 4096 bytes"},
+      {sized("sparse", std::uintmax_t{1} << 40), 4096, "larger than 4096 bytes"},
+      {sized("mib", kMiB + 1), kMiB, "larger than 1 MiB"},
+      {sized("default", kMaxReadBytes + 1), kMaxReadBytes, "larger than 512 MiB"},
+      {"/proc/self/pagemap", kMaxReadBytes, "larger than 512 MiB"},
+      {"/proc/self/pagemap", 4096, "larger than 4096 bytes"},
+  };
+  for (const auto& c : cases) {
+    auto bytes = read_file(c.file, c.limit);
+    if (c.error == nullptr) {
+      ASSERT_TRUE(bytes) << c.file << ": " << bytes.error().text;
+      EXPECT_EQ(bytes->size(), std::filesystem::file_size(c.file)) << c.file;
+      EXPECT_LE(bytes->capacity(), c.limit) << c.file;
+    } else {
+      ASSERT_FALSE(bytes) << c.file;
+      EXPECT_EQ(bytes.error().text, c.error) << c.file;
+    }
+  }
+  auto text = read_text_file("/proc/self/pagemap");
+  ASSERT_FALSE(text);
+  EXPECT_EQ(text.error().text, "larger than 512 MiB");
 }
 
 }  // namespace

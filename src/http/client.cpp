@@ -1,6 +1,7 @@
 #include "http/client.hpp"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <array>
 
@@ -30,6 +31,13 @@ void init_curl_once() {
 // The user agent names the client library and its version, as libcurl itself leaves it out.
 std::string user_agent() {
   return std::string("libcurl/") + curl_version_info(CURLVERSION_NOW)->version;
+}
+
+// libcurl opens its sockets without close-on-exec: a program started meanwhile would keep the
+// connection open.
+curl_socket_t open_close_on_exec(void*, curlsocktype, curl_sockaddr* address) {
+  const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  return fd < 0 ? CURL_SOCKET_BAD : fd;
 }
 
 struct EasyCleanup {
@@ -146,6 +154,7 @@ Result<Easy> new_handle(const ClientSettings& settings, CURLSH* share) {
       set(CURLOPT_MAXCONNECTS, kMaxIdleConnections),
       set(CURLOPT_MAXAGE_CONN, kMaxIdleSeconds),
       set(CURLOPT_USERAGENT, agent.c_str()),
+      set(CURLOPT_OPENSOCKETFUNCTION, &open_close_on_exec),
   };
   for (CURLcode code : codes) {
     if (code != CURLE_OK)

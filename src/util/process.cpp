@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <string_view>
 #include <thread>
 
 #include "util/files.hpp"
@@ -15,6 +18,10 @@ extern char** environ;
 namespace kestrova::util {
 
 namespace {
+
+// The mark in the environment of a process started by replace_process().
+constexpr const char* kReplacedName = "KESTROVA_REPLACED_PROCESS";
+constexpr std::string_view kReplacedPrefix = "KESTROVA_REPLACED_PROCESS=";
 
 // The file actions and attributes of one spawn, released however it ends.
 class SpawnSetup {
@@ -52,6 +59,12 @@ int reset_signals(SpawnSetup& setup) {
   return error;
 }
 
+// The child gets the standard streams only: a descriptor of this process left open (a listening
+// socket of the local server, a connection) would outlive it in the child.
+int only_standard_streams(SpawnSetup& setup) {
+  return ::posix_spawn_file_actions_addclosefrom_np(setup.actions(), 3);
+}
+
 Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& arguments,
                     SpawnSetup& setup) {
   std::vector<char*> argv;
@@ -75,6 +88,7 @@ Result<int> run_quietly(const std::string& program, const std::vector<std::strin
   if (error == 0)
     error = ::posix_spawn_file_actions_addopen(setup.actions(), 1, "/dev/null", O_WRONLY, 0);
   if (error == 0) error = ::posix_spawn_file_actions_adddup2(setup.actions(), 1, 2);
+  if (error == 0) error = only_standard_streams(setup);
   if (error == 0) error = reset_signals(setup);
   if (error != 0) return fail(os_error_text(error));
 
@@ -91,7 +105,9 @@ Result<int> run_quietly(const std::string& program, const std::vector<std::strin
 
 Result<> start_detached(const std::string& program, const std::vector<std::string>& arguments) {
   SpawnSetup setup;
-  if (const int error = reset_signals(setup); error != 0) return fail(os_error_text(error));
+  int error = only_standard_streams(setup);
+  if (error == 0) error = reset_signals(setup);
+  if (error != 0) return fail(os_error_text(error));
   auto child = spawn(program, arguments, setup);
   if (!child) return child.error();
   std::thread([pid = *child] {
@@ -100,6 +116,32 @@ Result<> start_detached(const std::string& program, const std::vector<std::strin
     }
   }).detach();
   return {};
+}
+
+Error replace_process(const std::string& executable, const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  // This environment with the mark: setenv() is not safe while other threads may read it.
+  std::string mark(kReplacedPrefix);
+  mark.push_back('1');
+  std::vector<char*> envp;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!std::string_view(*entry).starts_with(kReplacedPrefix)) envp.push_back(*entry);
+  }
+  envp.push_back(mark.data());
+  envp.push_back(nullptr);
+  ::execve(executable.c_str(), argv.data(), envp.data());
+  return fail(os_error_text(errno));
+}
+
+void close_inherited_descriptors() {
+  if (std::getenv(kReplacedName) == nullptr) return;
+  ::unsetenv(kReplacedName);
+  if (::close_range(3, ~0U, 0) == 0) return;
+  const long limit = ::sysconf(_SC_OPEN_MAX);
+  for (long fd = 3; fd < limit; ++fd) ::close(static_cast<int>(fd));
 }
 
 }  // namespace kestrova::util

@@ -1,5 +1,7 @@
 #include "support/folder_recorder.hpp"
 
+#include "support/descriptors.hpp"
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -11,13 +13,15 @@ namespace kestrova::test {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-FolderRecorder::FolderRecorder(const fs::path& root) : arguments_(root / "args") {
+FolderRecorder::FolderRecorder(const fs::path& root)
+    : arguments_(root / "args"), descriptors_(root / "descriptors") {
   fs::create_directories(root / "data/applications");
   fs::create_directories(root / "config");
   const fs::path script = root / "record.sh";
-  std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << (root / "args.tmp").string()
-                        << "'\nmv '" << (root / "args.tmp").string() << "' '" << arguments_.string()
-                        << "'\n";
+  std::ofstream(script) << "#!/bin/sh\n"
+                        << list_descriptors_into(descriptors_) << "printf '%s\\n' \"$@\" > '"
+                        << (root / "args.tmp").string() << "'\nmv '" << (root / "args.tmp").string()
+                        << "' '" << arguments_.string() << "'\n";
   fs::permissions(script, fs::perms::owner_all);
   std::ofstream(root / "data/applications/reveal-recorder.desktop")
       << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << script.string()

@@ -1,5 +1,9 @@
 #include "server/http/listener.hpp"
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -29,11 +33,27 @@ std::string system_text(const boost::system::error_code& ec) {
   return ec.message();
 }
 
+// Asio opens and accepts sockets without close-on-exec, so a program started meanwhile by any
+// means would hold the port: the listener is opened here with it, and each connection gets it at
+// once.
+boost::system::error_code open_close_on_exec(tcp::acceptor& acceptor, const tcp& protocol) {
+  const int fd = ::socket(protocol.family(), SOCK_STREAM | SOCK_CLOEXEC, protocol.protocol());
+  if (fd < 0) return {errno, boost::system::system_category()};
+  boost::system::error_code ec;
+  acceptor.assign(protocol, fd, ec);
+  if (ec) ::close(fd);
+  return ec;
+}
+
+void set_close_on_exec(tcp::socket& socket) {
+  const int fd = socket.native_handle();
+  ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+}
+
 Result<tcp::acceptor> try_bind(asio::any_io_executor executor, std::uint16_t port) {
   tcp::acceptor acceptor(executor);
   const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
-  boost::system::error_code ec;
-  acceptor.open(endpoint.protocol(), ec);
+  boost::system::error_code ec = open_close_on_exec(acceptor, endpoint.protocol());
   // Reuse lets a restarted server take its port back while old connections linger.
   if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
   if (!ec) acceptor.bind(endpoint, ec);
@@ -102,6 +122,7 @@ asio::awaitable<void> accept_loop(std::shared_ptr<detail::ServerTaskControl> con
       }
       continue;
     }
+    set_close_on_exec(socket);
     boost::system::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
     beast::tcp_stream stream(std::move(socket));

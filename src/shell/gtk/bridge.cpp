@@ -112,6 +112,10 @@ void Bridge::handle(JSCValue* value, WebKitScriptMessageReply* reply) {
     send_reply(context.get(), reply, bridge_reply_text(ipc::to_answer(ipc::Outcome(fail(reason)))));
     return;
   }
+  // A listener belongs to the page now shown. A message and the load of the page after it come
+  // in order from the one web process of the application's pages (one origin).
+  if (call->name == kListenCommand && listeners_)
+    call->args[kPageLoadArgument] = listeners_->page_load();
   // The answer may come from any thread; the reply is sent, and released, on the main thread.
   // The dispatcher answers every call exactly once.
   struct Pending {

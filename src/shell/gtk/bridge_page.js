@@ -31,7 +31,8 @@
   const apply = Reflect.apply;
   const pending = new Map();
   const listeners = new Map();
-  // The event plugin's handlers by number; the shell names the numbers to call with each event.
+  // The event plugin's handlers by number, each with its event; the shell names the numbers to
+  // call with each event, and a handler is called only with its own event.
   const callbacks = new Map();
   let nextCallback = 1;
   let nextId = 1;
@@ -57,9 +58,9 @@
       }
       for (const [number, id] of message.handlers || []) {
         const callback = callbacks.get(number);
-        if (!callback) continue;
+        if (!callback || callback.event !== message.event) continue;
         try {
-          callback({ event: message.event, id, payload: message.payload });
+          callback.handler({ event: message.event, id, payload: message.payload });
         } catch (error) {
           console.error(error);
         }
@@ -94,7 +95,7 @@
       }
       if (name === "plugin:event|listen" && typeof args.handler === "function") {
         const number = nextCallback++;
-        callbacks.set(number, args.handler);
+        callbacks.set(number, { event: args.event, handler: args.handler });
         args = { ...args, handler: number };
       }
       const id = nextId++;

@@ -2,8 +2,15 @@
 
 namespace kestrova::shell::gtk {
 
-std::uint64_t EventListeners::listen(std::string event, std::uint64_t handler) {
+std::uint64_t EventListeners::page_load() const {
   std::lock_guard lock(mutex_);
+  return page_load_;
+}
+
+std::optional<std::uint64_t> EventListeners::listen(std::string event, std::uint64_t handler,
+                                                    std::uint64_t page_load) {
+  std::lock_guard lock(mutex_);
+  if (page_load != page_load_) return std::nullopt;
   const std::uint64_t id = next_id_++;
   entries_.emplace(id, Entry{std::move(event), handler});
   return id;
@@ -27,6 +34,7 @@ std::vector<EventListeners::Listener> EventListeners::of(std::string_view event)
 void EventListeners::clear() {
   std::lock_guard lock(mutex_);
   entries_.clear();
+  ++page_load_;
 }
 
 }  // namespace kestrova::shell::gtk

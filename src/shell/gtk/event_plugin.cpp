@@ -33,12 +33,16 @@ Plugin event_plugin(GtkShell& shell) {
   return Plugin{
       "event",
       [&shell](ipc::CommandTable& table) {
-        table.add_sync("plugin:event|listen", [&shell](const ipc::Args& args) -> ipc::Outcome {
+        table.add_sync(kListenCommand, [&shell](const ipc::Args& args) -> ipc::Outcome {
           auto event = event_name_arg(args);
           if (!event) return event.error();
           auto handler = args.unsigned_int("handler");
           if (!handler) return handler.error();
-          return json::value(shell.page_listeners().listen(std::move(*event), *handler));
+          auto page_load = args.unsigned_int(kPageLoadArgument);
+          if (!page_load) return page_load.error();
+          // A page that has gone gets no listener (and nobody reads the answer).
+          auto id = shell.page_listeners().listen(std::move(*event), *handler, *page_load);
+          return id ? json::value(*id) : json::value(nullptr);
         });
         table.add_sync("plugin:event|unlisten", [&shell](const ipc::Args& args) -> ipc::Outcome {
           auto event = event_name_arg(args);

@@ -1,15 +1,11 @@
 #include "shell/gtk/gtk_shell.hpp"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <boost/json/serialize.hpp>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -21,6 +17,7 @@
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/media_requests.hpp"
 #include "shell/gtk/navigation_policy.hpp"
+#include "util/process.hpp"
 
 namespace kestrova::shell::gtk {
 
@@ -109,19 +106,6 @@ std::vector<std::string> own_arguments() {
   }
   if (args.empty()) args.emplace_back(config::product_name);
   return args;
-}
-
-// No descriptor of this process (sockets of the local server, WebKit's channels) survives into
-// the restarted one.
-void close_on_exec_all() {
-  DIR* dir = opendir("/proc/self/fd");
-  if (dir == nullptr) return;
-  const int own = dirfd(dir);
-  while (const dirent* entry = readdir(dir)) {
-    const int fd = std::atoi(entry->d_name);
-    if (fd > 2 && fd != own) fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
-  }
-  closedir(dir);
 }
 
 }  // namespace
@@ -301,20 +285,18 @@ Result<> GtkShell::open_url(std::string_view url) {
 }
 
 void GtkShell::restart() {
-  std::vector<std::string> args = own_arguments();
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
   std::fflush(nullptr);
-  close_on_exec_all();
   // The executable's path, not /proc/self/exe: after an update has replaced the file, that link
   // names the old, deleted one.
   char path[4096];
   const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   std::string exe = n > 0 ? std::string(path, static_cast<std::size_t>(n)) : "/proc/self/exe";
   if (exe.ends_with(" (deleted)")) exe.resize(exe.size() - 10);
-  execv(exe.c_str(), argv.data());
-  std::fprintf(stderr, "Failed to restart: %s\n", std::strerror(errno));
+  // No descriptor of this process (sockets of the local server, WebKit's channels) survives into
+  // the restarted one: marking them close-on-exec here would miss any that another thread opens
+  // meanwhile, so the new image closes them before it starts a thread (main.cpp).
+  const Error failed = util::replace_process(exe, own_arguments());
+  std::fprintf(stderr, "Failed to restart: %s\n", failed.text.c_str());
 }
 
 }  // namespace kestrova::shell::gtk

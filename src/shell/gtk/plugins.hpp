@@ -47,7 +47,8 @@ Plugin dialog_plugin(GtkShell& shell);
 
 // The events of the page (event_plugin.cpp), built in:
 //   `plugin:event|listen` {event, handler}: the page's handler number gets every later event of
-//     that name; answers the listener's event id;
+//     that name; answers the listener's event id (null, and no listener, when the page that asked
+//     has been replaced meanwhile);
 //   `plugin:event|unlisten` {event, eventId}: null;
 //   `plugin:event|emit` {event, payload?}: delivers the event to the main window's page (its
 //     bridge listeners and its plugin listeners), null;

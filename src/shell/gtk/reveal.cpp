@@ -1,6 +1,7 @@
 // Revealing a file in the desktop's file manager: the file manager's D-Bus interface
 // (org.freedesktop.FileManager1.ShowItems) when one answers on the session bus, otherwise the
-// parent folder opened with the default handler for folders. No shell and no command line is
+// parent folder opened with the default handler for folders (GLib starts it with the standard
+// streams only). No shell and no command line is
 // involved, so nothing in the path can be taken as an option.
 #include <gio/gio.h>
 #include <sys/stat.h>
@@ -70,10 +71,12 @@ Result<> GtkShell::reveal_in_folder(std::string_view path) {
   if (show_items(uri.get())) return {};
 
   // The folder that holds the file; for a path that does not exist, the nearest folder above it
-  // that does, so that the default handler can tell it is a folder.
+  // that does, so that the default handler can tell it is a folder. Never a file on the way (the
+  // `tool.jar` of `tool.jar/x`): its default handler would open it as a document, or run it.
   GObjectPtr<GFile> folder(g_file_get_parent(file.get()));
   if (!folder) folder.reset(G_FILE(g_object_ref(file.get())));
-  while (!g_file_query_exists(folder.get(), nullptr)) {
+  while (g_file_query_file_type(folder.get(), G_FILE_QUERY_INFO_NONE, nullptr) !=
+         G_FILE_TYPE_DIRECTORY) {
     GObjectPtr<GFile> up(g_file_get_parent(folder.get()));
     if (!up) break;
     folder = std::move(up);

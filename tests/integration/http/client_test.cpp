@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <cstdio>
@@ -275,6 +278,24 @@ TEST_F(ClientTest, ConnectionsAreReused) {
     ASSERT_TRUE(response) << response.error().text;
   }
   EXPECT_EQ(server.connections(), 1u);
+}
+
+// The connection kept for reuse is close-on-exec: a program started meanwhile does not get it.
+TEST_F(ClientTest, ConnectionsAreCloseOnExec) {
+  const auto response = client.get(server.url("/ok"));
+  ASSERT_TRUE(response) << response.error().text;
+  int connections = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(entry.path().filename().string());
+    sockaddr_in peer{};
+    socklen_t size = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 ||
+        peer.sin_family != AF_INET || ntohs(peer.sin_port) != server.port())
+      continue;
+    ++connections;
+    EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC) << "descriptor " << fd;
+  }
+  EXPECT_EQ(connections, 1);
 }
 
 TEST_F(ClientTest, NamesItselfAsTheClientLibrary) {

@@ -3,6 +3,8 @@
 // URI. Run on a private session bus (dbus-run-session), where no file manager answers.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "shell/gtk/gtk_shell.hpp"
+#include "support/descriptors.hpp"
 #include "support/folder_recorder.hpp"
 
 namespace kestrova::shell::gtk {
@@ -74,8 +77,12 @@ TEST_F(RevealTest, WithoutFileManagerOpensTheFolderByUri) {
       {"missing file", folder_ / "gone.html", folder_},
       {"missing folder on the way", folder_ / "no" / "such" / "deck.html", folder_},
       {"a folder", folder_, folder_.parent_path()},
+      // A file where a folder should be is never opened: its default handler might run it.
+      {"below a file", folder_ / "tool.jar" / "x", folder_},
+      {"deeper below a file", folder_ / "tool.jar" / "no" / "deck.html", folder_},
   };
   std::ofstream(folder_ / "deck.html") << "<html></html>";
+  std::ofstream(folder_ / "tool.jar") << "PK";
   for (const auto& c : cases) {
     fs::remove(*root_ / "args");
     auto revealed = shell_.reveal_in_folder(c.path.string());
@@ -85,6 +92,20 @@ TEST_F(RevealTest, WithoutFileManagerOpensTheFolderByUri) {
     EXPECT_TRUE(got == uri_of(c.opened) + "\n" || got == c.opened.string() + "\n")
         << c.name << ": " << got;
   }
+}
+
+TEST_F(RevealTest, TheFolderHandlerGetsOnlyTheStandardStreams) {
+  // A descriptor without close-on-exec, as a library might leave one.
+  const int leaked = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(leaked, 0);
+  fs::remove(recorder_->descriptors());
+  auto revealed = shell_.reveal_in_folder((folder_ / "deck.html").string());
+  ASSERT_TRUE(revealed) << revealed.error().text;
+  ASSERT_NE(recorded(), "");
+  std::ifstream in(recorder_->descriptors());
+  const std::string listing{std::istreambuf_iterator<char>(in), {}};
+  ::close(leaked);
+  EXPECT_EQ(test::listed_descriptors(listing), "0 1 2") << listing;
 }
 
 TEST_F(RevealTest, NulInThePathIsRefused) {

@@ -5,11 +5,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "shell/gtk/gtk_shell.hpp"
+#include "util/process.hpp"
 
 namespace kestrova::shell::gtk {
 namespace {
@@ -17,10 +21,11 @@ namespace {
 constexpr const char* kMarker = "KESTROVA_RESTART_TEST_REPORT";
 
 // The restarted process: this same test program with the same arguments, which lands here again
-// and reports instead of restarting.
+// and reports instead of restarting, after the first step of the application's main().
 void report_if_restarted() {
   const char* report = std::getenv(kMarker);
   if (report == nullptr) return;
+  util::close_inherited_descriptors();
   std::string seen = "restarted";
   for (int fd = 3; fd < 64; ++fd) {
     if (fcntl(fd, F_GETFD) != -1) seen += " fd" + std::to_string(fd);
@@ -29,30 +34,51 @@ void report_if_restarted() {
   std::_Exit(0);
 }
 
-TEST(Restart, ReplacesTheProcessWithAFreshStartAndNoInheritedDescriptors) {
-  report_if_restarted();
+// Forks a child that runs `before` and then restarts; the restarted image's report.
+std::string restart_report(const std::function<void()>& before) {
   char path[] = "/tmp/kestrova-restart-XXXXXX";
   const int file = mkstemp(path);
-  ASSERT_GE(file, 0);
+  EXPECT_GE(file, 0);
+  if (file < 0) return "";
   close(file);
   const pid_t child = fork();
-  ASSERT_GE(child, 0);
+  EXPECT_GE(child, 0);
   if (child == 0) {
     setenv(kMarker, path, 1);
-    // A socket of the running process (as the local server's would be) must not survive.
-    socket(AF_INET, SOCK_STREAM, 0);
+    before();
     GtkShell shell;
     shell.restart();
     _exit(3);  // exec failed
   }
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   std::ifstream in(path);
   std::string report((std::istreambuf_iterator<char>(in)), {});
   unlink(path);
-  EXPECT_EQ(report, "restarted");
+  return report;
+}
+
+TEST(Restart, ReplacesTheProcessWithAFreshStartAndNoInheritedDescriptors) {
+  report_if_restarted();
+  // A socket of the running process (as the local server's would be) must not survive.
+  EXPECT_EQ(restart_report([] { socket(AF_INET, SOCK_STREAM, 0); }), "restarted");
+}
+
+TEST(Restart, DescriptorsOpenedByOtherThreadsMeanwhileDoNotSurvive) {
+  report_if_restarted();
+  // Another thread opens a socket without close-on-exec over and over while the restart runs.
+  EXPECT_EQ(restart_report([] {
+              std::thread([] {
+                for (int previous = -1;;) {
+                  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+                  if (previous >= 0) close(previous);
+                  previous = fd;
+                }
+              }).detach();
+              std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }),
+            "restarted");
 }
 
 }  // namespace

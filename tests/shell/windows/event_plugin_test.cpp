@@ -23,6 +23,14 @@ class EventPluginTest : public ::testing::Test {
     return s;
   }
 
+  // A fresh page: its handler numbers start again from 1.
+  void reload() {
+    WebKitWebView* view = harness_->main_view();
+    const std::string uri = webkit_web_view_get_uri(view);
+    webkit_web_view_reload(view);
+    ASSERT_TRUE(wait_loaded(view, uri));
+  }
+
   Harness* harness_ = nullptr;
 };
 
@@ -87,6 +95,54 @@ TEST_F(EventPluginTest, ANewPageStartsWithoutTheOldPagesListeners) {
   webkit_web_view_reload(view);
   ASSERT_TRUE(wait_loaded(view, uri));
   EXPECT_TRUE(harness_->shell().page_listeners().of("left-behind").empty());
+}
+
+TEST_F(EventPluginTest, AListenThatArrivesAfterItsPageHasGoneIsDropped) {
+  reload();
+  harness_->hold_commands();
+  struct Release {
+    Harness* harness;
+    ~Release() { harness->release_commands(); }
+  } release{harness_};
+  // The old page's listen waits on the command thread behind "hold". "later" runs elsewhere; its
+  // answer shows that the listen before it has reached the shell.
+  run(R"(const B = window.__KESTROVA_BRIDGE__;
+         B.invoke('hold');
+         B.invoke('plugin:event|listen', {event: 'old-page', handler: () => {}});
+         await B.invoke('later', {n: 1});
+         return null;)");
+  reload();
+  harness_->release_commands();
+  // The new page's first handler has the same number as the old page's.
+  const Script s = run(R"(
+    const B = window.__KESTROVA_BRIDGE__;
+    await B.invoke('barrier');
+    const seen = [];
+    await B.invoke('plugin:event|listen', {event: 'new-page', handler: (e) => seen.push(e.event)});
+    await B.invoke('plugin:event|emit', {event: 'old-page', payload: 1});
+    await B.invoke('plugin:event|emit', {event: 'new-page', payload: 2});
+    await B.invoke('barrier');
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    return seen;)");
+  EXPECT_EQ(s.json, R"(["new-page"])");
+  EXPECT_TRUE(harness_->shell().page_listeners().of("old-page").empty());
+}
+
+TEST_F(EventPluginTest, AHandlerIsCalledOnlyWithItsOwnEvent) {
+  reload();
+  run(R"(window.seenByMine = [];
+         await window.__KESTROVA_BRIDGE__.invoke('plugin:event|listen',
+             {event: 'mine', handler: (e) => seenByMine.push(e.event)});
+         return null;)");
+  // The shell names handler 1, the page's only one, for another event.
+  const char* deliver = "__kestrovaBridgeDeliver('theirs', '1', [[1, 7]])";
+  webkit_web_view_evaluate_javascript(harness_->main_view(), deliver, -1, "kestrova-bridge",
+                                      nullptr, nullptr, nullptr, nullptr);
+  const Script s = run(R"(
+    await window.__KESTROVA_BRIDGE__.invoke('plugin:event|emit', {event: 'mine', payload: 2});
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    return seenByMine;)");
+  EXPECT_EQ(s.json, R"(["mine"])");
 }
 
 TEST_F(EventPluginTest, CommandsOutsideTheListAreRefused) {

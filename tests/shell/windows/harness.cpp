@@ -159,6 +159,11 @@ ipc::CommandTable Harness::table() {
     return json::value(nullptr);
   });
   t.add_sync("barrier", [](const ipc::Args&) -> ipc::Outcome { return json::value(nullptr); });
+  t.add_sync("hold", [this](const ipc::Args&) -> ipc::Outcome {
+    std::unique_lock lock(hold_mutex_);
+    hold_changed_.wait(lock, [this] { return !holding_; });
+    return json::value(nullptr);
+  });
   // Emits from the command thread, as a command would.
   t.add_sync("emit", [this](const ipc::Args& args) -> ipc::Outcome {
     auto event = args.text("event");
@@ -179,6 +184,19 @@ Harness::Harness() {
   // test program.
   app_->plugin(gtk::dialog_plugin(app_->shell()));
   app_->command_handler(*dispatcher_);
+}
+
+void Harness::hold_commands() {
+  std::lock_guard lock(hold_mutex_);
+  holding_ = true;
+}
+
+void Harness::release_commands() {
+  {
+    std::lock_guard lock(hold_mutex_);
+    holding_ = false;
+  }
+  hold_changed_.notify_all();
 }
 
 namespace {

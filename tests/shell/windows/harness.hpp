@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -92,6 +93,9 @@ class Harness {
   RecordingShell& desktop() { return desktop_; }
   int secret_calls() const { return secret_calls_.load(); }
   int dropped_calls() const { return dropped_calls_.load(); }
+  // While held, the command "hold" keeps the command thread waiting: the calls behind it wait too.
+  void hold_commands();
+  void release_commands();
 
   // Runs a coroutine on the runtime and the main loop until it has finished.
   template <class T>
@@ -105,6 +109,9 @@ class Harness {
   RecordingShell desktop_;
   std::atomic<int> secret_calls_{0};
   std::atomic<int> dropped_calls_{0};
+  std::mutex hold_mutex_;
+  std::condition_variable hold_changed_;
+  bool holding_ = false;
   std::unique_ptr<ipc::Dispatcher> dispatcher_;
   std::unique_ptr<gtk::Application> app_;
 };

@@ -1,8 +1,8 @@
 // The audio practice panel over the real backend, with Chromium's stand-in microphone: a fresh
 // take saved under the data folder with the thumbnail's badge, a continued take merged to WAV,
 // playback and seeking, export through the save dialog, delete, the key "r" with a slide change
-// while recording, the Web Audio capture used when the recorder has no WebM type, and the error
-// box for a refused or a missing microphone.
+// while recording, a microphone that goes away mid-take, the Web Audio capture used when the
+// recorder has no WebM type, and the error box for a refused or a missing microphone.
 import { createHash } from "node:crypto";
 import { existsSync } from "node:fs";
 import { readFile, rm } from "node:fs/promises";
@@ -252,6 +252,61 @@ describe("audio practice panel", () => {
     await app.page.keyboard.press("r");
     await waitForState("idle");
     expect(Object.keys((await meta())!.slides).sort()).toEqual(["1", "2"]);
+  });
+});
+
+// The page keeps the microphone's tracks, so that a test can take the device away mid-take.
+function keepMicrophoneTracks() {
+  const devices = navigator.mediaDevices;
+  if (!devices) return;
+  const page = window as unknown as { __microphoneTracks: MediaStreamTrack[] };
+  page.__microphoneTracks = [];
+  const request = devices.getUserMedia.bind(devices);
+  devices.getUserMedia = async (constraints) => {
+    const stream = await request(constraints);
+    page.__microphoneTracks.push(...stream.getTracks());
+    return stream;
+  };
+}
+
+// As an unplugged device does: the track ends and says so.
+function unplugMicrophone() {
+  for (const track of (window as unknown as { __microphoneTracks: MediaStreamTrack[] }).__microphoneTracks) {
+    track.stop();
+    track.dispatchEvent(new Event("ended"));
+  }
+}
+
+describe("audio practice panel when the microphone goes away mid-take", () => {
+  it.each([
+    ["media recorder", "webm", false],
+    ["Web Audio capture", "wav", true],
+  ])("saves the %s take and shows idle", async (_what, ext, withoutWebm) => {
+    await app.page.addInitScript(keepMicrophoneTracks);
+    if (withoutWebm) {
+      await app.page.addInitScript(() => {
+        MediaRecorder.isTypeSupported = (type: string) => type === "audio/mp4";
+      });
+    }
+    const shown = await presentDeck(app, "present-basic.html");
+    await until(async () => (await panel().count()) === 1, "the audio panel");
+    await part("audio-record").click();
+    await waitForState("recording");
+    await until(async () => (await part("audio-time").textContent()) === "REC 00:01", "a second on the clock");
+    await app.page.evaluate(unplugMicrophone);
+    await waitForState("idle");
+
+    const info = (await meta(shown.deckPath))?.slides["0"];
+    expect(info?.ext).toBe(ext);
+    expect(info!.duration_ms).toBeGreaterThanOrEqual(1000);
+    const decoded = await decodeInPage(await readFile(join(audioDir(shown.deckPath), `0.${ext}`)));
+    expect(Math.abs(decoded.seconds * 1000 - info!.duration_ms)).toBeLessThan(1000);
+    await until(async () => (await badge(0).count()) === 1, "the badge on slide 1");
+    expect(await part("audio-record").getAttribute("title")).toBe("Continue recording (R)");
+    // The panel shows the saved length, not a clock that kept running.
+    await app.page.waitForTimeout(1200);
+    expect(await part("audio-time").textContent()).toBe(`00:0${Math.floor(info!.duration_ms / 1000)}`);
+    expect(app.console.filter((line) => line.type === "error")).toEqual([]);
   });
 });
 

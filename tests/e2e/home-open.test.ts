@@ -84,6 +84,32 @@ describe("first launch", () => {
     expect(existsSync(flag)).toBe(true);
   });
 
+  it("holds Tab on the guide's buttons and keeps every key from the page behind it", async () => {
+    await showView(app, "Help");
+    await app.page.getByRole("button", { name: "Show Guide" }).click();
+    await guideText().waitFor();
+    const focused = () => app.page.evaluate(() => document.activeElement?.textContent?.replace("arrow_forward", "").trim());
+    const keys: [string, string][] = [
+      ["Tab", "Skip"],
+      ["Tab", "Install Skill"],
+      ["Tab", "Skip"],
+      ["Shift+Tab", "Install Skill"],
+      ["Shift+Tab", "Skip"],
+    ];
+    for (const [key, expected] of keys) {
+      await app.page.keyboard.press(key);
+      expect([key, await focused()]).toEqual([key, expected]);
+    }
+    // The slide search key and the closing keys do nothing while it is shown.
+    for (const key of ["Control+f", "Escape"]) await app.page.keyboard.press(key);
+    await app.page.waitForTimeout(300);
+    expect(await guideText().count()).toBe(1);
+    expect(await app.page.getByPlaceholder("Search slides...").count()).toBe(0);
+    expect(await titled(app, "Help").getAttribute("aria-current")).toBe("page");
+    await app.page.getByRole("button", { name: "Skip", exact: true }).click();
+    await guideText().waitFor({ state: "detached" });
+  });
+
   it("collapses the sidebar to its icons and expands it again", async () => {
     await expect.poll(sidebarWidth).toBe(220);
     expect(await sidebar().getByText("Slides", { exact: true }).count()).toBe(1);

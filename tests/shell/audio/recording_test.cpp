@@ -17,9 +17,6 @@
 #include "shell/gtk/context.hpp"
 #include "util/path_hash.hpp"
 
-// Last: the X11 headers define macros (None, Bool, Status) that clash with names above.
-#include <gdk/gdkx.h>
-
 namespace kestrova::shell::testing {
 namespace {
 
@@ -185,21 +182,11 @@ class RecordingTest : public ::testing::Test {
 
   // A screenshot of the main window as the display shows it, into the artifacts folder.
   static void screenshot(const std::string& name) {
-    pump(2000ms);  // let the page draw the last change
     GtkWindow* window = wired_->app.shell().window("main");
     ASSERT_NE(window, nullptr);
-    const auto xid = gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window)));
     fs::create_directories(KESTROVA_ARTIFACTS);
-    const std::string target = (fs::path(KESTROVA_ARTIFACTS) / name).string();
-    const std::string id = std::to_string(xid);
-    gchar* argv[] = {const_cast<gchar*>("import"), const_cast<gchar*>("-window"),
-                     const_cast<gchar*>(id.c_str()), const_cast<gchar*>(target.c_str()), nullptr};
-    gint status = 0;
-    GError* error = nullptr;
-    const gboolean ran = g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-                                      nullptr, nullptr, &status, &error);
-    EXPECT_TRUE(ran && status == 0) << (error != nullptr ? error->message : "import failed");
-    if (error != nullptr) g_error_free(error);
+    const auto saved = save_painted_window(window, (fs::path(KESTROVA_ARTIFACTS) / name).string());
+    EXPECT_TRUE(saved) << saved.error().text;
   }
 
   static inline fs::path* home_ = nullptr;
@@ -258,6 +245,43 @@ TEST_F(RecordingTest, RecordsASlidePlaysItBackAndContinuesIt) {
   EXPECT_GT(joined.duration_ms, first.duration_ms + 1000);
   EXPECT_NEAR(joined.seconds * 1000, static_cast<double>(joined.duration_ms), 500)
       << joined.decoded;
+}
+
+// A microphone unplugged mid-take: its track ends, and the take so far is saved.
+TEST_F(RecordingTest, ATakeWhoseMicrophoneGoesAwayIsSaved) {
+  WebKitWebView* view = main_view();
+  ASSERT_NE(view, nullptr);
+  const std::string file_json = present_sample();
+  ASSERT_FALSE(file_json.empty());
+  const std::string deck = json::parse(file_json).as_string().c_str();
+  const fs::path folder = *home_ / ".kestrova" / "audio" / util::file_path_hash(deck);
+  ASSERT_EQ(eval(view,
+                 "const devices = navigator.mediaDevices; const request = "
+                 "devices.getUserMedia.bind(devices); window.__microphoneTracks = [];"
+                 "devices.getUserMedia = async (c) => { const s = await request(c);"
+                 "  window.__microphoneTracks.push(...s.getTracks()); return s; };"
+                 "return true;"),
+            "true");
+
+  ASSERT_TRUE(click("bySlot('audio-record')"));
+  ASSERT_EQ(wait_for(view, "return bySlot('audio-time')?.textContent.startsWith('REC ') ?? false;",
+                     "true"),
+            "true")
+      << eval(view, "return bySlot('audio-practice-panel')?.innerText ?? null;");
+  pump(1500ms);
+  ASSERT_EQ(eval(view,
+                 "for (const t of window.__microphoneTracks) { t.stop(); "
+                 "t.dispatchEvent(new Event('ended')); } return window.__microphoneTracks.length;"),
+            "1");
+  EXPECT_EQ(wait_for(view, "return !!bySlot('audio-play') && !!bySlot('audio-record');", "true"),
+            "true")
+      << eval(view, "return bySlot('audio-practice-panel')?.innerText ?? null;");
+
+  const StoredTake take = stored_take(file_json, folder);
+  RecordProperty("take", take.decoded + " duration_ms " + std::to_string(take.duration_ms));
+  EXPECT_EQ(take.ext, "wav");
+  EXPECT_GE(take.duration_ms, 1000);
+  EXPECT_NEAR(take.seconds * 1000, static_cast<double>(take.duration_ms), 500) << take.decoded;
 }
 
 TEST_F(RecordingTest, TheAppPageGetsNothingButTheMicrophone) {

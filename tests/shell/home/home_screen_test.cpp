@@ -16,9 +16,6 @@
 #include "shell/assets/embedded.hpp"
 #include "shell/gtk/context.hpp"
 
-// Last: the X11 headers define macros (None, Bool, Status) that clash with names above.
-#include <gdk/gdkx.h>
-
 namespace kestrova::shell::testing {
 namespace {
 
@@ -78,24 +75,13 @@ class HomeScreenTest : public ::testing::Test {
                     "true") == "true";
   }
 
-  // A screenshot of the window as the display shows it.
+  // A screenshot of the window as the display shows it, into the artifacts folder.
   static void screenshot(const std::string& label, const std::string& name) {
-    pump(2500ms);  // let the page draw the last change
     GtkWindow* window = wired_->app.shell().window(label);
     ASSERT_NE(window, nullptr);
-    const auto xid = gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window)));
     fs::create_directories(KESTROVA_ARTIFACTS);
-    const std::string target = (fs::path(KESTROVA_ARTIFACTS) / name).string();
-    const std::string id = std::to_string(xid);
-    gchar* argv[] = {const_cast<gchar*>("import"), const_cast<gchar*>("-window"),
-                     const_cast<gchar*>(id.c_str()), const_cast<gchar*>(target.c_str()), nullptr};
-    gint status = 0;
-    GError* error = nullptr;
-    const gboolean ran = g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-                                      nullptr, nullptr, &status, &error);
-    EXPECT_TRUE(ran && status == 0) << (error != nullptr ? error->message : "import failed");
-    if (error != nullptr) g_error_free(error);
-    EXPECT_TRUE(fs::exists(target)) << target;
+    const auto saved = save_painted_window(window, (fs::path(KESTROVA_ARTIFACTS) / name).string());
+    EXPECT_TRUE(saved) << saved.error().text;
   }
 
   static inline fs::path* home_ = nullptr;

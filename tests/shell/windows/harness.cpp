@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -13,6 +14,9 @@
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/plugins.hpp"
 #include "shell/test_pages.hpp"
+
+// Last: the X11 headers define macros (None, Bool, Status) that clash with names above.
+#include <gdk/gdkx.h>
 
 namespace kestrova::shell::testing {
 
@@ -118,6 +122,76 @@ bool wait_loaded(WebKitWebView* view, const std::string& uri) {
   g_signal_handler_disconnect(view, changed);
   g_signal_handler_disconnect(view, failed);
   return state.done && !state.failed;
+}
+
+namespace {
+
+using Pixbuf = gtk::GObjectPtr<GdkPixbuf>;
+
+// Writes the window as the display shows it (with the web view's own windows inside it) to `path`.
+Result<> capture_window(GtkWindow* window, const std::string& path) {
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+  if (surface == nullptr) return fail("the window is not shown");
+  const std::string id = std::to_string(gdk_x11_window_get_xid(surface));
+  gchar* argv[] = {const_cast<gchar*>("import"), const_cast<gchar*>("-window"),
+                   const_cast<gchar*>(id.c_str()), const_cast<gchar*>(path.c_str()), nullptr};
+  gint status = 0;
+  GError* raw = nullptr;
+  const gboolean ran = g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                                    nullptr, nullptr, &status, &raw);
+  const gtk::GErrorPtr error(raw);
+  if (!ran) return fail("cannot run import: " + gtk::error_text(error.get()));
+  if (status != 0) return fail("import failed with status " + std::to_string(status));
+  return {};
+}
+
+// The rows of pixels, without the padding at the end of each.
+std::string pixel_bytes(GdkPixbuf* image) {
+  const int width = gdk_pixbuf_get_width(image);
+  const int height = gdk_pixbuf_get_height(image);
+  const auto row =
+      static_cast<std::size_t>(width) * static_cast<std::size_t>(gdk_pixbuf_get_n_channels(image));
+  const int stride = gdk_pixbuf_get_rowstride(image);
+  const auto* pixels = reinterpret_cast<const char*>(gdk_pixbuf_read_pixels(image));
+  std::string bytes;
+  bytes.reserve(row * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y)
+    bytes.append(pixels + static_cast<std::ptrdiff_t>(y) * stride, row);
+  return bytes;
+}
+
+bool one_colour(const std::string& bytes, std::size_t pixel) {
+  for (std::size_t at = pixel; at + pixel <= bytes.size(); at += pixel)
+    if (bytes.compare(at, pixel, bytes, 0, pixel) != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+Result<> save_painted_window(GtkWindow* window, const std::string& target,
+                             std::chrono::milliseconds timeout) {
+  const std::string capture = target + ".capture.png";
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  Result<> captured = fail("no capture was taken");
+  std::string previous;
+  bool painted = false;
+  while (!painted && std::chrono::steady_clock::now() < deadline) {
+    pump(300ms);
+    captured = capture_window(window, capture);
+    if (!captured) continue;
+    Pixbuf image(gdk_pixbuf_new_from_file(capture.c_str(), nullptr));
+    if (!image) continue;
+    std::string bytes = pixel_bytes(image.get());
+    const auto pixel = static_cast<std::size_t>(gdk_pixbuf_get_n_channels(image.get()));
+    painted = !one_colour(bytes, pixel) && bytes == previous;
+    previous = std::move(bytes);
+  }
+  if (!captured) return captured;
+  std::error_code ec;
+  std::filesystem::rename(capture, target, ec);
+  if (ec) return fail("cannot keep " + target + ": " + ec.message());
+  if (!painted) return fail("the window was not painted in time; its last capture is " + target);
+  return {};
 }
 
 Result<> RecordingShell::open_url(std::string_view url) {

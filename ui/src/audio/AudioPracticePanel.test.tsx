@@ -20,6 +20,7 @@ class FakeRecorder {
   static instances: FakeRecorder[] = [];
   static supported = ["audio/webm;codecs=opus"];
   static holdStop = false;
+  static startFailure: Error | null = null;
   static isTypeSupported = (type: string) => FakeRecorder.supported.includes(type);
   state: "inactive" | "recording" = "inactive";
   timeslice = 0;
@@ -38,12 +39,18 @@ class FakeRecorder {
     if (type === "stop") this.stopListeners.push(listener);
   }
   start(timeslice: number) {
+    if (FakeRecorder.startFailure) throw FakeRecorder.startFailure;
     this.state = "recording";
     this.timeslice = timeslice;
   }
   stop() {
     this.state = "inactive";
     if (!FakeRecorder.holdStop) this.finish();
+  }
+  // The microphone went away: the recorder stops without being asked.
+  stopByItself() {
+    this.state = "inactive";
+    this.finish();
   }
   finish() {
     this.ondataavailable?.({ data: new Blob([TAKE]) });
@@ -92,9 +99,10 @@ beforeEach(() => {
   FakeRecorder.instances = [];
   FakeRecorder.supported = ["audio/webm;codecs=opus"];
   FakeRecorder.holdStop = false;
+  FakeRecorder.startFailure = null;
   tracks = [];
   getUserMedia = vi.fn(async () => {
-    const track = { stop: vi.fn() };
+    const track = Object.assign(new EventTarget(), { stop: vi.fn() });
     tracks.push(track);
     return { getTracks: () => [track] };
   });
@@ -306,6 +314,40 @@ describe("AudioPracticePanel", () => {
     await click("audio-record");
     expect(slot("audio-error-message")!.textContent).toBe(message);
     expect(getUserMedia).not.toHaveBeenCalled();
+  });
+
+  it("saves a take whose recorder stopped by itself, with its length up to that moment", async () => {
+    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval", "Date"] });
+    await show(1);
+    await click("audio-record");
+    await act(() => vi.advanceTimersByTimeAsync(3_000));
+    expect(slot("audio-time")!.textContent).toBe("REC 00:03");
+    FakeRecorder.instances[0]!.stopByItself();
+    await settle();
+    await act(() => vi.advanceTimersByTimeAsync(5_000));
+    expect(calls("save_audio")).toEqual([expect.objectContaining({ filePath: DECK, slideIndex: 1, durationMs: 3_000 })]);
+    expect(recState()).toBe("idle");
+    expect(useAppStore.getState().audio.isRecording).toBe(false);
+    expect(tracks[0]!.stop).toHaveBeenCalled();
+    expect(available()["1"]).toBe(true);
+  });
+
+  it("closes the microphone and shows the error box when the capture cannot start", async () => {
+    const log = vi.spyOn(console, "error").mockImplementation(() => {});
+    FakeRecorder.startFailure = new Error("the device went away");
+    await show(0);
+    await click("audio-record");
+    expect(recState()).toBe("idle");
+    expect(slot("audio-error-message")!.textContent).toBe("Recording failed: the device went away");
+    expect(slot("audio-open-settings")).toBeNull();
+    expect(tracks[0]!.stop).toHaveBeenCalled();
+    expect(useAppStore.getState().audio.isRecording).toBe(false);
+    expect(log).toHaveBeenCalledWith("[AudioRecorder] Failed to start recording:", FakeRecorder.startFailure);
+    expect(calls("save_audio")).toEqual([]);
+    // The record button works again.
+    FakeRecorder.startFailure = null;
+    await click("audio-record");
+    expect(recState()).toBe("recording");
   });
 
   it("does not save an empty take over the saved recording", async () => {

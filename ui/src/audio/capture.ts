@@ -1,14 +1,17 @@
 // One take from the microphone, whichever way the page can record it: the media recorder, or a
-// PCM capture through an audio worklet (one channel, the context's rate) written as WAV. The panel
-// sees only `Capture`.
+// PCM capture through an audio worklet (one channel, the context's rate) written as WAV. The take
+// controller sees only `Capture`.
 import { encodeWav, type RecorderFormat } from "./audioUtils";
 import { PCM_PROCESSOR_NAME, PCM_WORKLET_SOURCE } from "./pcmWorklet";
 
 export interface Capture {
   readonly ext: string;
+  /** Throws when the capture cannot start; it then holds nothing of its own any more. */
   start(): void;
   /** Ends the take (once; later calls give the same take) and resolves with its bytes. */
   stop(): Promise<Blob>;
+  /** Settles when the take ends: by `stop`, or by itself (the microphone went away). */
+  readonly ended: Promise<void>;
 }
 
 // The recorder hands over what it has every second, so a crash loses at most that much.
@@ -20,13 +23,20 @@ export async function openCapture(stream: MediaStream, format: RecorderFormat): 
   return openRecorderCapture(stream, format);
 }
 
+// An unplugged microphone, or one the system takes away, ends its track.
+function trackEnded(stream: MediaStream): Promise<void> {
+  return new Promise((resolve) => {
+    for (const track of stream.getTracks()) track.addEventListener("ended", () => resolve(), { once: true });
+  });
+}
+
 function openRecorderCapture(stream: MediaStream, format: RecorderFormat): Capture {
   const recorder = format.mimeType ? new MediaRecorder(stream, { mimeType: format.mimeType }) : new MediaRecorder(stream);
   const chunks: Blob[] = [];
   recorder.ondataavailable = (event) => {
     if (event.data.size > 0) chunks.push(event.data);
   };
-  // The recorder also stops by itself, when the microphone goes away.
+  // The recorder also stops by itself, when the microphone goes away or it fails.
   const stopped = new Promise<Blob>((resolve) => {
     recorder.addEventListener(
       "stop",
@@ -41,6 +51,7 @@ function openRecorderCapture(stream: MediaStream, format: RecorderFormat): Captu
       if (recorder.state !== "inactive") recorder.stop();
       return stopped;
     },
+    ended: Promise.race([stopped.then(() => {}), trackEnded(stream)]),
   };
 }
 
@@ -76,15 +87,25 @@ async function openPcmCapture(stream: MediaStream): Promise<Capture> {
       else if (event.data === "done") finish();
     };
     let take: Promise<Blob> | null = null;
+    let end: () => void = () => {};
+    const ended = Promise.race([new Promise<void>((resolve) => (end = resolve)), trackEnded(stream)]);
     return {
       ext: "wav",
       start() {
-        source.connect(node);
-        // The worklet writes no output: silence, but the graph pulls it every quantum.
-        node.connect(context.destination);
+        try {
+          source.connect(node);
+          // The worklet writes no output: silence, but the graph pulls it every quantum.
+          node.connect(context.destination);
+        } catch (error) {
+          source.disconnect();
+          void context.close().catch(() => {});
+          throw error;
+        }
         void context.resume();
       },
+      ended,
       stop() {
+        end();
         take ??= (async () => {
           node.port.postMessage("stop");
           await Promise.race([done, new Promise((r) => setTimeout(r, PCM_DONE_TIMEOUT_MS))]);

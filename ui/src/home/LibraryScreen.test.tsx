@@ -137,6 +137,17 @@ describe("LibraryScreen", () => {
     expect(document.activeElement).toBe(screen.getByPlaceholderText("Search slides..."));
   });
 
+  it("keeps the view under the guide on Ctrl+F", async () => {
+    bridge.answer("get_onboarding_complete", () => false);
+    await mount();
+    await act(async () => {
+      fireEvent.keyDown(document.activeElement!, { key: "f", ctrlKey: true });
+      await new Promise((done) => requestAnimationFrame(() => done(null)));
+    });
+    expect(view()).toBe("home-view");
+    expect(screen.getByRole("dialog", { name: "Get Started" }).contains(document.activeElement)).toBe(true);
+  });
+
   it("filters as the search is typed without asking the backend again", async () => {
     await mount();
     fireEvent.click(screen.getByTitle("Slides"));

@@ -1,6 +1,7 @@
+import { useEffect, useRef } from "react";
 import { Button } from "../controls/Button";
 import { mergeClassNames } from "../controls/mergeClassNames";
-import { ONBOARDING_STEPS, stepLabel } from "./onboarding";
+import { nextInCycle, ONBOARDING_STEPS, stepLabel } from "./onboarding";
 import type { ViewId } from "./screen";
 
 export interface OnboardingModalProps {
@@ -8,18 +9,45 @@ export interface OnboardingModalProps {
   onNavigate(view: ViewId): void;
 }
 
-// The first-run guide. Only its two buttons close it: clicks outside and keys do nothing.
+const KEY_EVENTS = ["keydown", "keyup", "keypress"] as const;
+
+// The first-run guide, modal: Tab stays on its two buttons and the page behind takes no keys. Only
+// the buttons close it: clicks outside and keys do nothing (the guide itself holds the focus at
+// first, so Enter or Space press no button).
 export function OnboardingModal({ onClose, onNavigate }: OnboardingModalProps) {
+  const card = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const dialog = card.current;
+    if (!dialog) return;
+    const before = document.activeElement;
+    dialog.focus();
+    // Ahead of every listener of the page: on the window, in the capture phase.
+    const onKey = (event: KeyboardEvent) => {
+      event.stopImmediatePropagation();
+      if (event.type !== "keydown" || event.key !== "Tab") return;
+      event.preventDefault();
+      const controls = [...dialog.querySelectorAll<HTMLElement>("button:not(:disabled)")];
+      nextInCycle(controls, document.activeElement, event.shiftKey)?.focus();
+    };
+    for (const type of KEY_EVENTS) window.addEventListener(type, onKey, true);
+    return () => {
+      for (const type of KEY_EVENTS) window.removeEventListener(type, onKey, true);
+      if (before instanceof HTMLElement && before.isConnected) before.focus();
+    };
+  }, []);
+
   return (
     <div
       data-slot="onboarding"
       className="fixed inset-0 z-[100] flex items-center justify-center bg-black/60 backdrop-blur-[8px]"
     >
       <div
+        ref={card}
         role="dialog"
         aria-modal="true"
         aria-labelledby="onboarding-title"
-        className="w-full max-w-[480px] rounded-2xl border border-(--bg-border) bg-(--bg-card) p-8 shadow-2xl"
+        tabIndex={-1}
+        className="w-full max-w-[480px] rounded-2xl border border-(--bg-border) bg-(--bg-card) p-8 shadow-2xl outline-none"
       >
         <div className="flex items-center gap-2.5">
           <span aria-hidden="true" className="material-icons text-[24px] text-(--brand)">

@@ -41,3 +41,13 @@ export const ONBOARDING_STEPS: OnboardingStep[] = [
 export function stepLabel(step: OnboardingStep): string {
   return step.muted ? "Prerequisite" : `Step ${step.num}`;
 }
+
+/**
+ * Where Tab (or Shift+Tab with `backwards`) moves the focus inside a modal dialog: the next of its
+ * controls, round at either end; from anywhere else, its first (or last) control.
+ */
+export function nextInCycle<T>(controls: readonly T[], current: unknown, backwards: boolean): T | undefined {
+  const at = controls.indexOf(current as T);
+  if (at < 0) return backwards ? controls.at(-1) : controls[0];
+  return controls[(at + (backwards ? controls.length - 1 : 1)) % controls.length];
+}

@@ -233,6 +233,15 @@ describe("audio", () => {
     expect(before).toEqual({ "0": true, "1": false });
   });
 
+  it("showAudioDeck keeps the map of the deck it shows and drops another deck's", () => {
+    state().showAudioDeck("/decks/a.html");
+    state().setAudioAvailable({ "2": true });
+    state().showAudioDeck("/decks/a.html");
+    expect(state().audio).toMatchObject({ audioDeck: "/decks/a.html", audioAvailable: { "2": true } });
+    state().showAudioDeck("/decks/b.html");
+    expect(state().audio).toMatchObject({ audioDeck: "/decks/b.html", audioAvailable: {} });
+  });
+
   it("setAudioPlaying and setRecordingDuration write their field; slices are new objects", () => {
     const before = state().audio;
     state().setAudioPlaying(true);

@@ -21,6 +21,8 @@ export interface AudioSlice {
   recordingSlide: number | null;
   // Slide index as decimal text → whether a recording exists.
   audioAvailable: Record<string, boolean>;
+  // The deck whose recordings `audioAvailable` shows.
+  audioDeck: string | null;
   recordingDuration: number;
 }
 
@@ -63,6 +65,8 @@ export interface AppState {
   setAudioRecording(recording: boolean, slide?: number): void;
   setAudioPlaying(playing: boolean): void;
   setAudioAvailable(available: Record<string, boolean>): void;
+  // The recordings map now belongs to this deck: another deck's entries go.
+  showAudioDeck(deck: string): void;
   markAudioAvailable(slide: number, available: boolean): void;
   setRecordingDuration(seconds: number): void;
 }
@@ -81,6 +85,7 @@ export const initialAudio: AudioSlice = {
   isPlaying: false,
   recordingSlide: null,
   audioAvailable: {},
+  audioDeck: null,
   recordingDuration: 0,
 };
 
@@ -170,6 +175,10 @@ export const useAppStore = create<AppState>()((set, get) => ({
   },
   setAudioPlaying: (playing) => set({ audio: { ...get().audio, isPlaying: playing } }),
   setAudioAvailable: (available) => set({ audio: { ...get().audio, audioAvailable: available } }),
+  showAudioDeck(deck) {
+    const audio = get().audio;
+    if (audio.audioDeck !== deck) set({ audio: { ...audio, audioDeck: deck, audioAvailable: {} } });
+  },
   markAudioAvailable(slide, available) {
     const audio = get().audio;
     set({ audio: { ...audio, audioAvailable: { ...audio.audioAvailable, [String(slide)]: available } } });

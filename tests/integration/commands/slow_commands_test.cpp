@@ -5,12 +5,16 @@
 
 #include <boost/json/object.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app.hpp"
 #include "loopback_server.hpp"

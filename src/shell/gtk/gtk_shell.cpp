@@ -17,6 +17,7 @@
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/media_requests.hpp"
 #include "shell/gtk/navigation_policy.hpp"
+#include "shell/gtk/top_frame_guard.hpp"
 #include "util/process.hpp"
 
 namespace kestrova::shell::gtk {
@@ -205,9 +206,11 @@ asio::awaitable<Result<>> GtkShell::create_window(WindowSpec spec) {
     if (context_ == nullptr) return fail("The window shell is not running");
     if (windows_.contains(spec.label))
       return fail("a window with the label " + spec.label + " already exists");
-    // A plain web window: its own content manager, without the bridge or any handler.
+    // A plain web window: its own content manager, without the bridge or any command handler;
+    // its top frame stays on the page it opens.
     GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
     Window& window = add_window(spec.label, manager.get(), WindowRole::other);
+    hold_first_page(window.view);
     window.window = new_window(spec.title, spec.width, spec.height, icon_);
     gtk_container_add(GTK_CONTAINER(window.window), GTK_WIDGET(window.view));
     g_signal_connect(window.window, "destroy", G_CALLBACK(&GtkShell::on_destroy), &window);

@@ -2,7 +2,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { mergeClassNames } from "../controls/mergeClassNames";
 import { useAppStore } from "../store/appStore";
 import { broadcastSender } from "./broadcast";
-import { STAGE_HEIGHT, STAGE_WIDTH } from "./constants";
+import { STAGE_FRAME_SANDBOX, STAGE_HEIGHT, STAGE_WIDTH } from "./constants";
 import { DrawingController, type StageView } from "./drawingController";
 import { DrawingOverlay, type OverlayElements } from "./DrawingOverlay";
 import { fitScale } from "./geometry";
@@ -114,6 +114,7 @@ export function SlideStage({ slideIndex, className, laserPointerEnabled = false 
           ref={frameRef}
           src={`http://localhost:${port}/?preview=true&slide=0`}
           title={`Slide ${slideIndex + 1}`}
+          sandbox={STAGE_FRAME_SANDBOX}
           className="pointer-events-none absolute inset-0 h-full w-full border-0 bg-[#1e1e2e]"
           onLoad={() => {
             frameLoaded.current = true;

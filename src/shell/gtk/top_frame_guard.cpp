@@ -1,0 +1,44 @@
+#include "shell/gtk/top_frame_guard.hpp"
+
+#include <string_view>
+
+namespace kestrova::shell::gtk {
+
+namespace {
+
+constexpr const char* kShown = "kestrova-first-page-shown";
+
+bool first_page_shown(WebKitWebView* view) {
+  return g_object_get_data(G_OBJECT(view), kShown) != nullptr;
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_COMMITTED || first_page_shown(view)) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  if (uri == nullptr || std::string_view(uri) == "about:blank") return;
+  g_object_set_data(G_OBJECT(view), kShown, GINT_TO_POINTER(1));
+}
+
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE || !first_page_shown(view)) return FALSE;
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(
+          WEBKIT_RESPONSE_POLICY_DECISION(decision)))
+    return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar*, GError*, gpointer) {
+  return first_page_shown(view) ? TRUE : FALSE;
+}
+
+}  // namespace
+
+void hold_first_page(WebKitWebView* view) {
+  g_signal_connect(view, "load-changed", G_CALLBACK(&on_load_changed), nullptr);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(&on_decide_policy), nullptr);
+  g_signal_connect(view, "load-failed", G_CALLBACK(&on_load_failed), nullptr);
+}
+
+}  // namespace kestrova::shell::gtk

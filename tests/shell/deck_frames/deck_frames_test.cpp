@@ -1,0 +1,296 @@
+// Decks are untrusted pages: a deck's script, running in the presenter's stage and in the audience
+// window's frame, tries to take over the top frame of the window that holds it. Both windows keep
+// their own page, and the presentation goes on.
+#include <gtest/gtest.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/json/serialize.hpp>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "harness.hpp"
+#include "lib.hpp"
+#include "shell/assets/embedded.hpp"
+#include "shell/gtk/context.hpp"
+
+// Last: the X11 headers define macros (None, Bool, Status) that clash with names above.
+#include <gdk/gdkx.h>
+
+namespace kestrova::shell::testing {
+namespace {
+
+namespace fs = std::filesystem;
+namespace json = boost::json;
+
+// How the deck's script goes about it. `target` holds the address it sends the top frame to;
+// "@WEB@" in it stands for a web address on the loopback interface where nothing listens.
+struct Attack {
+  const char* name;
+  const char* target;  // a script expression
+  const char* steps;   // script statements; `return` skips marking the attempt as done
+};
+
+const Attack kAttacks[] = {
+    {"AppPage", R"("kestrova://localhost/present?file=/etc/hostname")",
+     "window.top.location.href = target;"},
+    {"WebAddress", R"("@WEB@")", "window.top.location.replace(target);"},
+    // The common frame-buster: the deck's own page at its own server's address.
+    {"OwnServer", "self.location.href", "top.location = self.location;"},
+    {"OpenInTop", R"("kestrova://localhost/")", R"(window.open(target, "_top");)"},
+    // Where the frame shares its parent's origin, the parent's own script is made to go.
+    {"ThroughParentScript", R"("kestrova://localhost/")",
+     "try { parent.setTimeout(\"location.href = \" + JSON.stringify(target)); }"
+     " catch (e) { top.location.href = target; }"},
+    // ... or the frame takes its own sandbox off and tries again once reloaded.
+    {"AfterUnsandboxing", R"("@WEB@")",
+     "var own = null; try { own = window.frameElement; } catch (e) {}"
+     "if (own && own.hasAttribute(\"sandbox\")) {"
+     "  own.removeAttribute(\"sandbox\"); location.reload(); return;"
+     "}"
+     "top.location.href = target;"},
+};
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The attack's script, added at the end of the deck's body. Once the deck page has settled in a
+// frame, it tries; then it marks its page and tells its parent.
+constexpr std::string_view kAttackScript = R"js(<script>
+(function () {
+  if (window === window.top) return;
+  setTimeout(function () {
+    var target = @TARGET@;
+    (function () {
+      try { @STEPS@ } catch (e) {}
+      document.documentElement.setAttribute("data-attacked", "1");
+      parent.postMessage({type: "deck-attacked"}, "*");
+    })();
+  }, 800);
+})();
+</script>
+)js";
+
+void fill(std::string& text, std::string_view slot, std::string_view value) {
+  text.replace(text.find(slot), slot.size(), value);
+}
+
+// A port with nothing listening on it (taken by the system, then let go).
+std::uint16_t unused_port() {
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address_v4("127.0.0.1"), 0});
+  return acceptor.local_endpoint().port();
+}
+
+// The audience test deck with the attack's script.
+std::string attacking_deck(const Attack& attack) {
+  std::string script(kAttackScript);
+  fill(script, "@TARGET@", attack.target);
+  if (script.find("@WEB@") != std::string::npos)
+    fill(script, "@WEB@", "http://127.0.0.1:" + std::to_string(unused_port()) + "/");
+  fill(script, "@STEPS@", attack.steps);
+  std::string deck = read_text(fs::path(KESTROVA_FIXTURES) / "decks/audience-active.html");
+  const auto body_end = deck.rfind("</body>");
+  deck.insert(body_end == std::string::npos ? deck.size() : body_end, script);
+  return deck;
+}
+
+// Page helpers for the scripts below: find an element by its visible text and click it.
+constexpr const char* kPageHelpers = R"js(
+const visible = (e) => e.offsetParent !== null || e.getClientRects().length > 0;
+const byText = (text, selector = 'button, a, [role=button]') =>
+  [...document.querySelectorAll(selector)].find((e) => visible(e) && e.textContent.trim().includes(text));
+const byTitle = (title) =>
+  [...document.querySelectorAll('[title]')].find((e) => visible(e) && e.getAttribute('title') === title);
+)js";
+
+class DeckFramesTest : public ::testing::TestWithParam<Attack> {
+ protected:
+  static void SetUpTestSuite() {
+    // A user who has seen the guide, so the home screen opens without it.
+    home_ = new fs::path(fs::temp_directory_path() /
+                         ("kestrova-deck-frames-test-" + std::to_string(getpid())));
+    fs::create_directories(*home_ / ".kestrova");
+    std::ofstream(*home_ / ".kestrova" / "onboarding.done");
+    setenv("HOME", home_->c_str(), 1);
+
+    runtime_ = new util::Runtime(2, 2);
+    wired_ = new WiredApplication(*runtime_);
+    auto context = gtk::build_context(assets::ui_assets(), assets::app_icons());
+    ASSERT_TRUE(context);
+    auto built = wired_->app.build(std::move(*context));
+    ASSERT_TRUE(built) << (built ? "" : built.error().text);
+    ASSERT_TRUE(wired_->app.ready());
+    WebKitWebView* view = main_view();
+    webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(view),
+                                                                TRUE);
+    if (webkit_web_view_is_loading(view)) wait_loaded(view, "kestrova://localhost/");
+  }
+
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    if (home_ != nullptr) fs::remove_all(*home_, ec);
+  }
+
+  static WebKitWebView* main_view() { return wired_->app.shell().web_view("main"); }
+  static WebKitWebView* audience_view() { return wired_->app.shell().web_view("audience"); }
+
+  static std::string wait_for(WebKitWebView* view, const std::string& body,
+                              const std::string& expected,
+                              std::chrono::milliseconds timeout = 20s) {
+    return wait_for_answer(view, std::string(kPageHelpers) + body, expected, timeout);
+  }
+
+  static bool click(const std::string& text) {
+    return wait_for(main_view(),
+                    "const e = byText(" + json::serialize(json::value(text)) +
+                        "); if (!e) return false; e.click(); return true;",
+                    "true") == "true";
+  }
+
+  static std::string uri(WebKitWebView* view) {
+    const char* at = webkit_web_view_get_uri(view);
+    return at != nullptr ? at : "";
+  }
+
+  // A screenshot of the window as the display shows it, raised above the other.
+  static void screenshot(const std::string& label, const std::string& name) {
+    GtkWindow* window = wired_->app.shell().window(label);
+    ASSERT_NE(window, nullptr);
+    GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(window));
+    gdk_window_raise(shown);
+    pump(1500ms);  // let the page draw the last change
+    const auto xid = gdk_x11_window_get_xid(shown);
+    fs::create_directories(KESTROVA_ARTIFACTS);
+    const std::string target = (fs::path(KESTROVA_ARTIFACTS) / name).string();
+    const std::string id = std::to_string(xid);
+    gchar* argv[] = {const_cast<gchar*>("import"), const_cast<gchar*>("-window"),
+                     const_cast<gchar*>(id.c_str()), const_cast<gchar*>(target.c_str()), nullptr};
+    gint status = 0;
+    GError* error = nullptr;
+    const gboolean ran = g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                                      nullptr, nullptr, &status, &error);
+    EXPECT_TRUE(ran && status == 0) << (error != nullptr ? error->message : "import failed");
+    if (error != nullptr) g_error_free(error);
+  }
+
+  static inline fs::path* home_ = nullptr;
+  static inline util::Runtime* runtime_ = nullptr;
+  static inline WiredApplication* wired_ = nullptr;
+};
+
+TEST_P(DeckFramesTest, BothWindowsKeepTheirPageAndTheAudienceStillFollows) {
+  const Attack& attack = GetParam();
+  WebKitWebView* view = main_view();
+  ASSERT_NE(view, nullptr);
+  const fs::path folder = *home_ / attack.name;
+  fs::create_directories(folder);
+  const fs::path deck = folder / "talk.html";
+  std::ofstream(deck, std::ios::binary) << attacking_deck(attack);
+
+  // No audience window from an earlier deck; the home screen afresh, with the stage's reports
+  // counted from here on. Then the deck opened by its path in the slides view's address box.
+  webkit_web_view_load_uri(view, "kestrova://localhost/");
+  ASSERT_TRUE(wait_loaded(view, "kestrova://localhost/"));
+  ASSERT_EQ(script_answer(view,
+                          "return await window.__KESTROVA_BRIDGE__.invoke("
+                          "'close_audience_window');"),
+            "null");
+  ASSERT_TRUE(run_until([] { return audience_view() == nullptr; }, 10s));
+  ASSERT_EQ(wait_for(view,
+                     "const e = byTitle('Slides'); if (!e) return false; e.click();"
+                     "window.__attempts = 0; window.addEventListener('message', (e) => {"
+                     "  if (e.data && e.data.type === 'deck-attacked') window.__attempts += 1;"
+                     "});"
+                     "return true;",
+                     "true"),
+            "true");
+  ASSERT_EQ(wait_for(view,
+                     "const box = document.querySelector("
+                     "  'input[placeholder=\"Paste a URL or file path to open...\"]');"
+                     "if (!box) return false;"
+                     "Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set"
+                     "  .call(box, " +
+                         json::serialize(json::value("file://" + deck.string())) +
+                         ");"
+                         "box.dispatchEvent(new Event('input', {bubbles: true}));"
+                         "return true;",
+                     "true"),
+            "true");
+  ASSERT_EQ(
+      wait_for(view,
+               "const box = document.querySelector("
+               "  'input[placeholder=\"Paste a URL or file path to open...\"]');"
+               "box.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', bubbles: true}));"
+               "return true;",
+               "true"),
+      "true");
+  ASSERT_EQ(wait_for(view, "return location.pathname;", "\"/present\""), "\"/present\"");
+  EXPECT_EQ(wait_for(view,
+                     "const s = await window.__KESTROVA_BRIDGE__.invoke('get_presentation_state');"
+                     "return s.slide_count;",
+                     "4"),
+            "4");
+  const std::string presenter_uri = uri(view);
+  ASSERT_EQ(presenter_uri.rfind("kestrova://localhost/present?", 0), 0u) << presenter_uri;
+  ASSERT_EQ(wait_for(view, "return document.body.innerText.includes('Audience Window');", "true"),
+            "true");
+
+  // The stage's deck page has tried, and the main window still shows the presenter view.
+  EXPECT_EQ(wait_for(view, "return window.__attempts > 0;", "true"), "true");
+  pump(1500ms);  // room for a navigation the attempt may have started
+  EXPECT_EQ(uri(view), presenter_uri);
+  EXPECT_EQ(script_answer(view, "return [location.href, typeof window.__attempts];"),
+            json::serialize(json::array{json::value(presenter_uri), json::value("number")}));
+
+  // The audience window: its deck page tries too, and the wrapper page stays.
+  ASSERT_TRUE(click("Audience Window"));
+  ASSERT_TRUE(run_until([] { return audience_view() != nullptr; }, 20s));
+  WebKitWebView* audience = audience_view();
+  const std::string attempted =
+      "const d = document.getElementById('s')?.contentDocument;"
+      "return !!d && d.documentElement.getAttribute('data-attacked') === '1';";
+  EXPECT_EQ(wait_for(audience, attempted, "true"), "true");
+  const std::string wrapper_uri = uri(audience);
+  ASSERT_EQ(wrapper_uri.rfind("http://localhost:", 0), 0u) << wrapper_uri;
+  pump(1500ms);
+  EXPECT_EQ(uri(audience), wrapper_uri);
+  EXPECT_EQ(wait_for(audience, "return [location.pathname, !!document.getElementById('s')];",
+                     R"(["/audience",true])"),
+            R"(["/audience",true])");
+
+  // The presentation goes on: the next slide in the presenter view, and the audience follows.
+  const std::string active =
+      "const d = document.getElementById('s')?.contentDocument; if (!d) return -1;"
+      "return [...d.querySelectorAll('.slide')].findIndex((s) => s.classList.contains('active'));";
+  EXPECT_EQ(wait_for(audience, active, "0"), "0");
+  ASSERT_EQ(wait_for(view,
+                     "window.dispatchEvent(new KeyboardEvent('keydown', {key: 'ArrowRight',"
+                     " bubbles: true})); return true;",
+                     "true"),
+            "true");
+  EXPECT_EQ(wait_for(audience, active, "1"), "1");
+  EXPECT_EQ(wait_for(view,
+                     "const s = await window.__KESTROVA_BRIDGE__.invoke('get_presentation_state');"
+                     "return s.current_slide;",
+                     "1"),
+            "1");
+  screenshot("main", std::string("deck-frames-") + attack.name + "-main.png");
+  screenshot("audience", std::string("deck-frames-") + attack.name + "-audience.png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Attacks, DeckFramesTest, ::testing::ValuesIn(kAttacks),
+                         [](const ::testing::TestParamInfo<Attack>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace kestrova::shell::testing

@@ -17,7 +17,7 @@ namespace kestrova::shell::gtk {
 namespace {
 
 // A file manager that is not running may be started by the bus; give it a few seconds, no more,
-// as the command thread waits for the answer.
+// as the caller waits for the answer.
 constexpr int kShowItemsTimeoutMs = 5000;
 
 Error reveal_failure(const std::string& reason) {

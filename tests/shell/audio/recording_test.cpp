@@ -11,10 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include "app_window.hpp"
 #include "harness.hpp"
-#include "lib.hpp"
-#include "shell/assets/embedded.hpp"
-#include "shell/gtk/context.hpp"
 #include "util/path_hash.hpp"
 
 namespace kestrova::shell::testing {
@@ -61,39 +59,26 @@ struct StoredTake {
 class RecordingTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    home_ = new fs::path(fs::temp_directory_path() /
-                         ("kestrova-audio-test-" + std::to_string(getpid())));
-    fs::create_directories(*home_ / ".kestrova");
-    std::ofstream(*home_ / ".kestrova" / "onboarding.done") << "";
-    setenv("HOME", home_->c_str(), 1);
-    fs::current_path(KESTROVA_SOURCE_DIR);
-
-    runtime_ = new util::Runtime(2, 2);
-    wired_ = new WiredApplication(*runtime_);
-    auto context = gtk::build_context(assets::ui_assets(), assets::app_icons());
-    ASSERT_TRUE(context);
-    auto built = wired_->app.build(std::move(*context));
-    ASSERT_TRUE(built) << (built ? "" : built.error().text);
-    ASSERT_TRUE(wired_->app.ready());
-    WebKitWebView* view = main_view();
-    WebKitSettings* settings = webkit_web_view_get_settings(view);
-    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
-    // The machine has no microphone; the application itself never turns this on.
-    webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
-    WebKitUserScript* probe =
-        webkit_user_script_new(kFrameProbe, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
-    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), probe);
-    webkit_user_script_unref(probe);
-    if (webkit_web_view_is_loading(view)) wait_loaded(view, "kestrova://localhost/");
+    AppWindow::start({.name = "audio",
+                      .guide_seen = true,
+                      .from_checkout = true,
+                      .before_load = [](WebKitWebView* view) {
+                        WebKitSettings* settings = webkit_web_view_get_settings(view);
+                        // The machine has no microphone; the application itself never turns this
+                        // on.
+                        webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+                        WebKitUserScript* probe = webkit_user_script_new(
+                            kFrameProbe, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+                        webkit_user_content_manager_add_script(
+                            webkit_web_view_get_user_content_manager(view), probe);
+                        webkit_user_script_unref(probe);
+                      }});
   }
 
-  static void TearDownTestSuite() {
-    std::error_code ec;
-    if (home_ != nullptr) fs::remove_all(*home_, ec);
-  }
+  static void TearDownTestSuite() { AppWindow::remove_home(); }
 
-  static WebKitWebView* main_view() { return wired_->app.shell().web_view("main"); }
+  static WebKitWebView* main_view() { return AppWindow::view(); }
 
   static std::string wait_for(WebKitWebView* view, const std::string& body,
                               const std::string& expected,
@@ -179,19 +164,6 @@ class RecordingTest : public ::testing::Test {
     take.seconds = audio.at("seconds").to_number<double>();
     return take;
   }
-
-  // A screenshot of the main window as the display shows it, into the artifacts folder.
-  static void screenshot(const std::string& name) {
-    GtkWindow* window = wired_->app.shell().window("main");
-    ASSERT_NE(window, nullptr);
-    fs::create_directories(KESTROVA_ARTIFACTS);
-    const auto saved = save_painted_window(window, (fs::path(KESTROVA_ARTIFACTS) / name).string());
-    EXPECT_TRUE(saved) << saved.error().text;
-  }
-
-  static inline fs::path* home_ = nullptr;
-  static inline util::Runtime* runtime_ = nullptr;
-  static inline WiredApplication* wired_ = nullptr;
 };
 
 TEST_F(RecordingTest, RecordsASlidePlaysItBackAndContinuesIt) {
@@ -207,7 +179,7 @@ TEST_F(RecordingTest, RecordsASlidePlaysItBackAndContinuesIt) {
   const std::string file_json = present_sample();
   ASSERT_FALSE(file_json.empty());
   const std::string deck = json::parse(file_json).as_string().c_str();
-  const fs::path folder = *home_ / ".kestrova" / "audio" / util::file_path_hash(deck);
+  const fs::path folder = AppWindow::home() / ".kestrova" / "audio" / util::file_path_hash(deck);
 
   // The deck's frames asked for the microphone and were refused.
   EXPECT_EQ(wait_for(view,
@@ -227,7 +199,7 @@ TEST_F(RecordingTest, RecordsASlidePlaysItBackAndContinuesIt) {
   // A take that lost its last moments is shorter than the time it was recorded for.
   EXPECT_NEAR(first.seconds * 1000, static_cast<double>(first.duration_ms), 500) << first.decoded;
 
-  screenshot("audio-panel.png");
+  AppWindow::screenshot("main", "audio-panel.png");
 
   // Play: the panel's player runs to the end on its own.
   ASSERT_TRUE(click("bySlot('audio-play')"));
@@ -254,7 +226,7 @@ TEST_F(RecordingTest, ATakeWhoseMicrophoneGoesAwayIsSaved) {
   const std::string file_json = present_sample();
   ASSERT_FALSE(file_json.empty());
   const std::string deck = json::parse(file_json).as_string().c_str();
-  const fs::path folder = *home_ / ".kestrova" / "audio" / util::file_path_hash(deck);
+  const fs::path folder = AppWindow::home() / ".kestrova" / "audio" / util::file_path_hash(deck);
   ASSERT_EQ(eval(view,
                  "const devices = navigator.mediaDevices; const request = "
                  "devices.getUserMedia.bind(devices); window.__microphoneTracks = [];"
@@ -310,8 +282,8 @@ TEST_F(RecordingTest, TheAppPageGetsNothingButTheMicrophone) {
 TEST_F(RecordingTest, TheAudienceWindowGetsNoMicrophone) {
   ASSERT_FALSE(present_sample().empty());
   ASSERT_TRUE(click("byText('Audience Window')"));
-  ASSERT_TRUE(run_until([] { return wired_->app.shell().web_view("audience") != nullptr; }, 20s));
-  WebKitWebView* audience = wired_->app.shell().web_view("audience");
+  ASSERT_TRUE(run_until([] { return AppWindow::view("audience") != nullptr; }, 20s));
+  WebKitWebView* audience = AppWindow::view("audience");
   // With a microphone to hand out, so that only the window's own rules keep it away.
   webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(audience), TRUE);
   wait_for(audience, "return document.readyState;", "\"complete\"");

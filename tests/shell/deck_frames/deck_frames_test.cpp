@@ -15,13 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "app_window.hpp"
 #include "harness.hpp"
-#include "lib.hpp"
-#include "shell/assets/embedded.hpp"
-#include "shell/gtk/context.hpp"
-
-// Last: the X11 headers define macros (None, Bool, Status) that clash with names above.
-#include <gdk/gdkx.h>
 
 namespace kestrova::shell::testing {
 namespace {
@@ -116,32 +111,13 @@ class DeckFramesTest : public ::testing::TestWithParam<Attack> {
  protected:
   static void SetUpTestSuite() {
     // A user who has seen the guide, so the home screen opens without it.
-    home_ = new fs::path(fs::temp_directory_path() /
-                         ("kestrova-deck-frames-test-" + std::to_string(getpid())));
-    fs::create_directories(*home_ / ".kestrova");
-    std::ofstream(*home_ / ".kestrova" / "onboarding.done");
-    setenv("HOME", home_->c_str(), 1);
-
-    runtime_ = new util::Runtime(2, 2);
-    wired_ = new WiredApplication(*runtime_);
-    auto context = gtk::build_context(assets::ui_assets(), assets::app_icons());
-    ASSERT_TRUE(context);
-    auto built = wired_->app.build(std::move(*context));
-    ASSERT_TRUE(built) << (built ? "" : built.error().text);
-    ASSERT_TRUE(wired_->app.ready());
-    WebKitWebView* view = main_view();
-    webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(view),
-                                                                TRUE);
-    if (webkit_web_view_is_loading(view)) wait_loaded(view, "kestrova://localhost/");
+    AppWindow::start({.name = "deck-frames", .guide_seen = true});
   }
 
-  static void TearDownTestSuite() {
-    std::error_code ec;
-    if (home_ != nullptr) fs::remove_all(*home_, ec);
-  }
+  static void TearDownTestSuite() { AppWindow::remove_home(); }
 
-  static WebKitWebView* main_view() { return wired_->app.shell().web_view("main"); }
-  static WebKitWebView* audience_view() { return wired_->app.shell().web_view("audience"); }
+  static WebKitWebView* main_view() { return AppWindow::view(); }
+  static WebKitWebView* audience_view() { return AppWindow::view("audience"); }
 
   static std::string wait_for(WebKitWebView* view, const std::string& body,
                               const std::string& expected,
@@ -160,38 +136,13 @@ class DeckFramesTest : public ::testing::TestWithParam<Attack> {
     const char* at = webkit_web_view_get_uri(view);
     return at != nullptr ? at : "";
   }
-
-  // A screenshot of the window as the display shows it, raised above the other.
-  static void screenshot(const std::string& label, const std::string& name) {
-    GtkWindow* window = wired_->app.shell().window(label);
-    ASSERT_NE(window, nullptr);
-    GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(window));
-    gdk_window_raise(shown);
-    pump(1500ms);  // let the page draw the last change
-    const auto xid = gdk_x11_window_get_xid(shown);
-    fs::create_directories(KESTROVA_ARTIFACTS);
-    const std::string target = (fs::path(KESTROVA_ARTIFACTS) / name).string();
-    const std::string id = std::to_string(xid);
-    gchar* argv[] = {const_cast<gchar*>("import"), const_cast<gchar*>("-window"),
-                     const_cast<gchar*>(id.c_str()), const_cast<gchar*>(target.c_str()), nullptr};
-    gint status = 0;
-    GError* error = nullptr;
-    const gboolean ran = g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-                                      nullptr, nullptr, &status, &error);
-    EXPECT_TRUE(ran && status == 0) << (error != nullptr ? error->message : "import failed");
-    if (error != nullptr) g_error_free(error);
-  }
-
-  static inline fs::path* home_ = nullptr;
-  static inline util::Runtime* runtime_ = nullptr;
-  static inline WiredApplication* wired_ = nullptr;
 };
 
 TEST_P(DeckFramesTest, BothWindowsKeepTheirPageAndTheAudienceStillFollows) {
   const Attack& attack = GetParam();
   WebKitWebView* view = main_view();
   ASSERT_NE(view, nullptr);
-  const fs::path folder = *home_ / attack.name;
+  const fs::path folder = AppWindow::home() / attack.name;
   fs::create_directories(folder);
   const fs::path deck = folder / "talk.html";
   std::ofstream(deck, std::ios::binary) << attacking_deck(attack);
@@ -283,8 +234,8 @@ TEST_P(DeckFramesTest, BothWindowsKeepTheirPageAndTheAudienceStillFollows) {
                      "return s.current_slide;",
                      "1"),
             "1");
-  screenshot("main", std::string("deck-frames-") + attack.name + "-main.png");
-  screenshot("audience", std::string("deck-frames-") + attack.name + "-audience.png");
+  AppWindow::screenshot("main", std::string("deck-frames-") + attack.name + "-main.png");
+  AppWindow::screenshot("audience", std::string("deck-frames-") + attack.name + "-audience.png");
 }
 
 INSTANTIATE_TEST_SUITE_P(Attacks, DeckFramesTest, ::testing::ValuesIn(kAttacks),

@@ -10,11 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "app_window.hpp"
 #include "harness.hpp"
-#include "lib.hpp"
 #include "server/deck/deck.hpp"
-#include "shell/assets/embedded.hpp"
-#include "shell/gtk/context.hpp"
 
 namespace kestrova::shell::testing {
 namespace {
@@ -36,31 +34,12 @@ class HomeScreenTest : public ::testing::Test {
   static void SetUpTestSuite() {
     // A new user's home folder, and the checkout as the working directory, as `make run` has it:
     // the sample deck is found in its samples/ folder.
-    home_ = new fs::path(fs::temp_directory_path() /
-                         ("kestrova-home-test-" + std::to_string(getpid())));
-    fs::create_directories(*home_);
-    setenv("HOME", home_->c_str(), 1);
-    fs::current_path(KESTROVA_SOURCE_DIR);
-
-    runtime_ = new util::Runtime(2, 2);
-    wired_ = new WiredApplication(*runtime_);
-    auto context = gtk::build_context(assets::ui_assets(), assets::app_icons());
-    ASSERT_TRUE(context);
-    auto built = wired_->app.build(std::move(*context));
-    ASSERT_TRUE(built) << (built ? "" : built.error().text);
-    ASSERT_TRUE(wired_->app.ready());
-    WebKitWebView* view = main_view();
-    webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(view),
-                                                                TRUE);
-    if (webkit_web_view_is_loading(view)) wait_loaded(view, "kestrova://localhost/");
+    AppWindow::start({.name = "home", .from_checkout = true});
   }
 
-  static void TearDownTestSuite() {
-    std::error_code ec;
-    if (home_ != nullptr) fs::remove_all(*home_, ec);
-  }
+  static void TearDownTestSuite() { AppWindow::remove_home(); }
 
-  static WebKitWebView* main_view() { return wired_->app.shell().web_view("main"); }
+  static WebKitWebView* main_view() { return AppWindow::view(); }
 
   // Runs the script until it answers `expected` (JSON text); the last answer.
   static std::string wait_for(WebKitWebView* view, const std::string& body,
@@ -74,19 +53,6 @@ class HomeScreenTest : public ::testing::Test {
                     "const e = " + finder + "; if (!e) return false; e.click(); return true;",
                     "true") == "true";
   }
-
-  // A screenshot of the window as the display shows it, into the artifacts folder.
-  static void screenshot(const std::string& label, const std::string& name) {
-    GtkWindow* window = wired_->app.shell().window(label);
-    ASSERT_NE(window, nullptr);
-    fs::create_directories(KESTROVA_ARTIFACTS);
-    const auto saved = save_painted_window(window, (fs::path(KESTROVA_ARTIFACTS) / name).string());
-    EXPECT_TRUE(saved) << saved.error().text;
-  }
-
-  static inline fs::path* home_ = nullptr;
-  static inline util::Runtime* runtime_ = nullptr;
-  static inline WiredApplication* wired_ = nullptr;
 };
 
 TEST_F(HomeScreenTest, NewUserPresentsTheSampleAndTheAudienceFollows) {
@@ -99,28 +65,29 @@ TEST_F(HomeScreenTest, NewUserPresentsTheSampleAndTheAudienceFollows) {
       "true");
   EXPECT_EQ(wait_for(view, "return document.body.innerText.includes('Get Started');", "true"),
             "true");
-  screenshot("main", "home-onboarding.png");
+  AppWindow::screenshot("main", "home-onboarding.png");
   ASSERT_TRUE(click("byText('Skip')"));
   EXPECT_EQ(wait_for(view, "return !!byText('Skip');", "false"), "false");
-  EXPECT_TRUE(run_until([] { return fs::exists(*home_ / ".kestrova" / "onboarding.done"); }, 10s));
+  EXPECT_TRUE(run_until(
+      [] { return fs::exists(AppWindow::home() / ".kestrova" / "onboarding.done"); }, 10s));
 
   // The sample folder is watched from the first start, so the home view lists the sample deck.
   EXPECT_EQ(wait_for(view, "return document.body.innerText.includes('introducing-kestrova.html');",
                      "true"),
             "true");
-  screenshot("main", "home-view.png");
+  AppWindow::screenshot("main", "home-view.png");
 
   ASSERT_TRUE(click("byTitle('Slides')"));
   EXPECT_EQ(
       wait_for(view, "return !!document.querySelector('input[placeholder=\"Search slides...\"]');",
                "true"),
       "true");
-  screenshot("main", "slides-view.png");
+  AppWindow::screenshot("main", "slides-view.png");
 
   ASSERT_TRUE(click("byTitle('Help')"));
   EXPECT_EQ(wait_for(view, "return document.body.innerText.includes('Getting Started');", "true"),
             "true");
-  screenshot("main", "help-view.png");
+  AppWindow::screenshot("main", "help-view.png");
 
   // Try a Sample: the presenter view with the sample's slides.
   ASSERT_TRUE(click("byTitle('Home')"));
@@ -140,12 +107,12 @@ TEST_F(HomeScreenTest, NewUserPresentsTheSampleAndTheAudienceFollows) {
   EXPECT_EQ(wait_for(view, "return new URLSearchParams(location.search).get('file');",
                      json::serialize(json::value(sample.string()))),
             json::serialize(json::value(sample.string())));
-  screenshot("main", "present-sample.png");
+  AppWindow::screenshot("main", "present-sample.png");
 
   // The audience window shows the live deck and follows the next slide.
   ASSERT_TRUE(click("byText('Audience Window')"));
-  ASSERT_TRUE(run_until([] { return wired_->app.shell().web_view("audience") != nullptr; }, 20s));
-  WebKitWebView* audience = wired_->app.shell().web_view("audience");
+  ASSERT_TRUE(run_until([] { return AppWindow::view("audience") != nullptr; }, 20s));
+  WebKitWebView* audience = AppWindow::view("audience");
   const std::string active =
       "const d = document.getElementById('s')?.contentDocument; if (!d) return -1;"
       "return [...d.querySelectorAll('.slide')].findIndex((s) => s.classList.contains('active'));";
@@ -157,7 +124,7 @@ TEST_F(HomeScreenTest, NewUserPresentsTheSampleAndTheAudienceFollows) {
           "return true;",
           "true") == "true");
   EXPECT_EQ(wait_for(audience, active, "1"), "1");
-  screenshot("audience", "audience-sample.png");
+  AppWindow::screenshot("audience", "audience-sample.png");
 
   // Back: the home screen again, the sample at the top of the recent list.
   ASSERT_TRUE(click("byText('Back')"));

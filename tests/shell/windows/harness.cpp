@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -14,9 +15,6 @@
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/plugins.hpp"
 #include "shell/test_pages.hpp"
-
-// Last: the X11 headers define macros (None, Bool, Status) that clash with names above.
-#include <gdk/gdkx.h>
 
 namespace kestrova::shell::testing {
 
@@ -128,20 +126,37 @@ namespace {
 
 using Pixbuf = gtk::GObjectPtr<GdkPixbuf>;
 
-// Writes the window as the display shows it (with the web view's own windows inside it) to `path`.
+// Writes what the window's web view shows to `path`, as the web view renders it: other windows on
+// the display (the tests share one) may cover it meanwhile.
 Result<> capture_window(GtkWindow* window, const std::string& path) {
-  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
-  if (surface == nullptr) return fail("the window is not shown");
-  const std::string id = std::to_string(gdk_x11_window_get_xid(surface));
-  gchar* argv[] = {const_cast<gchar*>("import"), const_cast<gchar*>("-window"),
-                   const_cast<gchar*>(id.c_str()), const_cast<gchar*>(path.c_str()), nullptr};
-  gint status = 0;
-  GError* raw = nullptr;
-  const gboolean ran = g_spawn_sync(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-                                    nullptr, nullptr, &status, &raw);
-  const gtk::GErrorPtr error(raw);
-  if (!ran) return fail("cannot run import: " + gtk::error_text(error.get()));
-  if (status != 0) return fail("import failed with status " + std::to_string(status));
+  GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
+  if (child == nullptr || !WEBKIT_IS_WEB_VIEW(child)) return fail("the window shows no web view");
+  struct Snapshot {
+    cairo_surface_t* surface = nullptr;
+    GError* error = nullptr;
+    bool done = false;
+  };
+  // Left to the callback when the wait gives up, so that a late answer has somewhere to go.
+  auto* snapshot = new Snapshot;
+  webkit_web_view_get_snapshot(
+      WEBKIT_WEB_VIEW(child), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        auto* taken = static_cast<Snapshot*>(data);
+        taken->surface =
+            webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, &taken->error);
+        taken->done = true;
+        wake_main_loop();
+      },
+      snapshot);
+  if (!run_until([snapshot] { return snapshot->done; }, 10s))
+    return fail("the web view gave no snapshot");
+  const std::unique_ptr<Snapshot> taken(snapshot);
+  const gtk::GErrorPtr error(taken->error);
+  if (taken->surface == nullptr) return fail("no snapshot: " + gtk::error_text(error.get()));
+  const cairo_status_t written = cairo_surface_write_to_png(taken->surface, path.c_str());
+  cairo_surface_destroy(taken->surface);
+  if (written != CAIRO_STATUS_SUCCESS)
+    return fail("cannot write " + path + ": " + cairo_status_to_string(written));
   return {};
 }
 
@@ -174,6 +189,7 @@ Result<> save_painted_window(GtkWindow* window, const std::string& target,
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   Result<> captured = fail("no capture was taken");
   std::string previous;
+  int painted_captures = 0;
   bool painted = false;
   while (!painted && std::chrono::steady_clock::now() < deadline) {
     pump(300ms);
@@ -183,7 +199,10 @@ Result<> save_painted_window(GtkWindow* window, const std::string& target,
     if (!image) continue;
     std::string bytes = pixel_bytes(image.get());
     const auto pixel = static_cast<std::size_t>(gdk_pixbuf_get_n_channels(image.get()));
-    painted = !one_colour(bytes, pixel) && bytes == previous;
+    if (one_colour(bytes, pixel)) continue;
+    // Alike in two captures in a row; or drawn a few times over while something on it keeps
+    // changing (a running timer), which shows the page all the same.
+    painted = bytes == previous || ++painted_captures >= 4;
     previous = std::move(bytes);
   }
   if (!captured) return captured;

@@ -48,9 +48,10 @@ std::string wait_for_answer(WebKitWebView* view, const std::string& body,
 // main-loop turn that started the load, so that no signal is missed.
 bool wait_loaded(WebKitWebView* view, const std::string& uri);
 
-// Saves the window as the display shows it to `target` (PNG) once it is painted: more than one
-// colour, and alike in two captures in a row. When that does not happen in time the last capture
-// is saved all the same and the error says so.
+// Saves what the window's web view shows to `target` (PNG) once it is painted: more than one
+// colour, and alike in two captures in a row (or drawn four times over, for a page that keeps
+// changing). When that does not happen in time the last capture is saved all the same and the
+// error says so.
 Result<> save_painted_window(GtkWindow* window, const std::string& target,
                              std::chrono::milliseconds timeout = 30s);
 

@@ -1,0 +1,61 @@
+#include "app_window.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+#include <utility>
+
+#include "harness.hpp"
+#include "shell/assets/embedded.hpp"
+#include "shell/gtk/context.hpp"
+
+namespace kestrova::shell::testing {
+
+namespace fs = std::filesystem;
+
+void AppWindow::start(const AppStart& how) {
+  home_ = new fs::path(fs::temp_directory_path() /
+                       ("kestrova-" + how.name + "-test-" + std::to_string(getpid())));
+  fs::create_directories(*home_);
+  if (how.guide_seen) {
+    fs::create_directories(*home_ / ".kestrova");
+    std::ofstream(*home_ / ".kestrova" / "onboarding.done");
+  }
+  setenv("HOME", home_->c_str(), 1);
+#ifdef KESTROVA_SOURCE_DIR
+  if (how.from_checkout) fs::current_path(KESTROVA_SOURCE_DIR);
+#else
+  ASSERT_FALSE(how.from_checkout) << "the test target does not name the checkout";
+#endif
+
+  runtime_ = new util::Runtime(2, 2);
+  wired_ = new WiredApplication(*runtime_);
+  auto context = gtk::build_context(assets::ui_assets(), assets::app_icons());
+  ASSERT_TRUE(context);
+  auto built = wired_->app.build(std::move(*context));
+  ASSERT_TRUE(built) << (built ? "" : built.error().text);
+  ASSERT_TRUE(wired_->app.ready());
+  WebKitWebView* main = view();
+  webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(main),
+                                                              TRUE);
+  if (how.before_load) how.before_load(main);
+  if (webkit_web_view_is_loading(main)) wait_loaded(main, "kestrova://localhost/");
+}
+
+void AppWindow::remove_home() {
+  std::error_code ec;
+  if (home_ != nullptr) fs::remove_all(*home_, ec);
+}
+
+void AppWindow::screenshot(const std::string& label, const std::string& name) {
+  GtkWindow* window = wired_->app.shell().window(label);
+  ASSERT_NE(window, nullptr);
+  fs::create_directories(KESTROVA_ARTIFACTS);
+  const auto saved = save_painted_window(window, (fs::path(KESTROVA_ARTIFACTS) / name).string());
+  EXPECT_TRUE(saved) << saved.error().text;
+}
+
+}  // namespace kestrova::shell::testing

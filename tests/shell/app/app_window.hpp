@@ -1,0 +1,44 @@
+#pragma once
+// The application as run() wires it (real user interface, real commands) in its real main window,
+// started once per test process over a scratch home folder: the set-up that the window tests of
+// the home screen, the recordings and the deck frames share.
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "lib.hpp"
+
+namespace kestrova::shell::testing {
+
+struct AppStart {
+  std::string name;            // names the scratch home folder
+  bool guide_seen = false;     // onboarding.done is there: the home screen opens without the guide
+  bool from_checkout = false;  // the checkout as working directory, as `make run` has it
+  std::function<void(WebKitWebView*)> before_load;  // the main view's settings and scripts
+};
+
+class AppWindow {
+ public:
+  // Builds the application and waits for its main page. Use it in SetUpTestSuite (ASSERTs).
+  static void start(const AppStart& how);
+  // Removes the scratch home folder; the application lives on until the process ends.
+  static void remove_home();
+
+  static const std::filesystem::path& home() { return *home_; }
+  static WiredApplication& app() { return *wired_; }
+  static WebKitWebView* view(const std::string& label = "main") {
+    return wired_->app.shell().web_view(label);
+  }
+
+  // Saves the window into the artifacts folder once it is painted.
+  static void screenshot(const std::string& label, const std::string& name);
+
+ private:
+  static inline std::filesystem::path* home_ = nullptr;
+  static inline util::Runtime* runtime_ = nullptr;
+  static inline WiredApplication* wired_ = nullptr;
+};
+
+}  // namespace kestrova::shell::testing

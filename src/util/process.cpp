@@ -65,14 +65,20 @@ int only_standard_streams(SpawnSetup& setup) {
   return ::posix_spawn_file_actions_addclosefrom_np(setup.actions(), 3);
 }
 
-Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& arguments,
-                    SpawnSetup& setup) {
+// The argument list as exec and spawn take it: `first` when given, then `arguments`, then null.
+std::vector<char*> argument_vector(const std::vector<std::string>& arguments,
+                                   const std::string* first = nullptr) {
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 2);
-  argv.push_back(const_cast<char*>(program.c_str()));
+  if (first != nullptr) argv.push_back(const_cast<char*>(first->c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  return argv;
+}
 
+Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& arguments,
+                    SpawnSetup& setup) {
+  std::vector<char*> argv = argument_vector(arguments, &program);
   pid_t child = 0;
   const int error = ::posix_spawnp(&child, program.c_str(), setup.actions(), setup.attributes(),
                                    argv.data(), environ);
@@ -119,10 +125,7 @@ Result<> start_detached(const std::string& program, const std::vector<std::strin
 }
 
 Error replace_process(const std::string& executable, const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  argv.reserve(arguments.size() + 1);
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
+  std::vector<char*> argv = argument_vector(arguments);
   // This environment with the mark: setenv() is not safe while other threads may read it.
   std::string mark(kReplacedPrefix);
   mark.push_back('1');

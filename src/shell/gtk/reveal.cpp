@@ -1,8 +1,8 @@
 // Revealing a file in the desktop's file manager: the file manager's D-Bus interface
 // (org.freedesktop.FileManager1.ShowItems) when one answers on the session bus, otherwise the
 // parent folder opened with the default handler for folders (GLib starts it with the standard
-// streams only). No shell and no command line is
-// involved, so nothing in the path can be taken as an option.
+// streams only). No shell and no command line is involved, so nothing in the path can be taken as
+// an option.
 #include <gio/gio.h>
 #include <sys/stat.h>
 

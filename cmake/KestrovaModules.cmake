@@ -27,10 +27,10 @@ function(kestrova_module name)
   endif()
 endfunction()
 
-# kestrova_test_folder(KIND NAME [DEPS dep...])
+# kestrova_test_folder(KIND NAME [DEPS dep...] [LABELS label...] [RESOURCE_LOCK name])
 # Builds tests/KIND/NAME/*.cpp into one GoogleTest executable KIND_NAME, registered with ctest.
 function(kestrova_test_folder kind name)
-  cmake_parse_arguments(T "" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "RESOURCE_LOCK" "DEPS;LABELS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()
@@ -43,7 +43,14 @@ function(kestrova_test_folder kind name)
   if(TARGET kestrova_pch)
     target_precompile_headers(${exe} REUSE_FROM kestrova_pch)
   endif()
-  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${kind};${T_LABELS}" DISCOVERY_TIMEOUT 60)
+  # RESOURCE_LOCK: a name that the tests of this folder hold while they run, so that no other test
+  # holding it runs beside them (something they share that one of them changes).
+  set(lock "")
+  if(T_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${kind};${T_LABELS}" ${lock} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # Every sub-folder of the current folder that has a CMakeLists.txt.

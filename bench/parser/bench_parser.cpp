@@ -8,13 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "server/deck/parser/parser.hpp"
+#include "deck/parser.hpp"
 
 namespace {
 
-using kestrova::server::detect_format;
-using kestrova::server::parse_presentation;
-using kestrova::server::SlideFormat;
+using kestrova::deck::detect_format;
+using kestrova::deck::parse_presentation;
+using kestrova::deck::SlideFormat;
 
 enum class Deck { plain, sections, images, mixed, deep, all_fail };
 

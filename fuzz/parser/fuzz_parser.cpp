@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "server/deck/parser/parser.hpp"
-#include "unit/server/deck/parser/literal_parser.hpp"
+#include "deck/parser.hpp"
+#include "unit/deck/literal_parser.hpp"
 
 namespace {
 
-using kestrova::server::ExtractedSlide;
-using kestrova::server::ParsedPresentation;
-using kestrova::server::SlideFormat;
+using kestrova::deck::ExtractedSlide;
+using kestrova::deck::ParsedPresentation;
+using kestrova::deck::SlideFormat;
 
 void check(bool ok) {
   if (!ok) std::abort();
@@ -37,10 +37,10 @@ bool ends_folded(std::string_view s, std::string_view word) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const SlideFormat format = kestrova::server::detect_format(text);
+  const SlideFormat format = kestrova::deck::detect_format(text);
   check(format == SlideFormat::kestrova || format == SlideFormat::tessarine ||
         format == SlideFormat::unknown);
-  const ParsedPresentation parsed = kestrova::server::parse_presentation(text, format);
+  const ParsedPresentation parsed = kestrova::deck::parse_presentation(text, format);
   check(parsed.format_code == format);
   check(parsed.font_links.empty() || parsed.font_links.back() == '\n');
   check(parsed.styles.size() <= size);
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(slide_bytes <= size);
 
   if (size <= 2048) {
-    namespace literal = kestrova::server::literal;
+    namespace literal = kestrova::deck::literal;
     check(literal::detect_format(text) == format);
     check(literal::parse_presentation(text, format) == parsed);
   }

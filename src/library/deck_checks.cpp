@@ -2,7 +2,7 @@
 
 #include <boost/json/object.hpp>
 
-#include "server/deck/parser/parser.hpp"
+#include "deck/parser.hpp"
 #include "util/files.hpp"
 
 namespace kestrova::library {
@@ -38,21 +38,21 @@ json::value to_json_value(const ValidationResult& result) {
 }
 
 Result<std::string> detect_file_format(const std::string& path) {
-  if (!exists(path)) return std::string(server::slide_format_name(server::SlideFormat::unknown));
+  if (!exists(path)) return std::string(deck::slide_format_name(deck::SlideFormat::unknown));
   auto text = read_deck(path);
   if (!text) return text.error();
-  return std::string(server::slide_format_name(server::detect_format(*text)));
+  return std::string(deck::slide_format_name(deck::detect_format(*text)));
 }
 
 Result<ValidationResult> validate_presentation(const std::string& path) {
   if (!exists(path)) return ValidationResult{false, 0, "File not found", std::nullopt};
   auto text = read_deck(path);
   if (!text) return text.error();
-  const server::SlideFormat format = server::detect_format(*text);
-  if (format == server::SlideFormat::unknown)
+  const deck::SlideFormat format = deck::detect_format(*text);
+  if (format == deck::SlideFormat::unknown)
     return ValidationResult{false, 0, "Not a supported slide format.", std::nullopt};
-  const std::string name(server::slide_format_name(format));
-  const std::size_t slides = server::parse_presentation(*text, format).extracted_slides.size();
+  const std::string name(deck::slide_format_name(format));
+  const std::size_t slides = deck::parse_presentation(*text, format).extracted_slides.size();
   if (slides == 0) return ValidationResult{false, 0, "No slides found in presentation.", name};
   return ValidationResult{true, slides, std::nullopt, name};
 }

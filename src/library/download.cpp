@@ -1,8 +1,8 @@
 #include "library/download.hpp"
 
+#include "deck/parser.hpp"
 #include "library/download_rules.hpp"
 #include "library/temp_folder.hpp"
-#include "server/deck/parser/parser.hpp"
 #include "util/files.hpp"
 #include "util/utf8.hpp"
 
@@ -57,12 +57,12 @@ Result<std::string> download_presentation(http::Client& client, std::string_view
   if (!util::is_valid_utf8(text))
     return fail("Failed to read response: stream did not contain valid UTF-8");
 
-  const server::SlideFormat format = server::detect_format(text);
-  if (format == server::SlideFormat::unknown)
+  const deck::SlideFormat format = deck::detect_format(text);
+  if (format == deck::SlideFormat::unknown)
     return fail(
         R"(Not a supported slide format. The HTML must use <div class="slide"> or <section class="slide"> elements.)");
   if (!has_generator_mark(text)) return fail("This file is not a supported kestrova presentation.");
-  if (server::parse_presentation(text, format).extracted_slides.empty())
+  if (deck::parse_presentation(text, format).extracted_slides.empty())
     return fail("No slides found in the downloaded presentation.");
 
   auto folder = download_folder();

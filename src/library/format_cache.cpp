@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "server/deck/parser/parser.hpp"
+#include "deck/parser.hpp"
 #include "util/data_dir.hpp"
 #include "util/files.hpp"
 #include "util/json.hpp"
@@ -230,7 +230,7 @@ std::string detect_format_cached(const std::string& path, std::uint64_t mtime, F
   }
   std::string format = "unknown";
   if (auto text = util::read_text_file(path)) {
-    format = std::string(server::slide_format_name(server::detect_format(*text)));
+    format = std::string(deck::slide_format_name(deck::detect_format(*text)));
   }
   cache.insert_or_assign(path, FormatCacheEntry{format, mtime});
   return format;

@@ -10,10 +10,11 @@ Result<LoadedDeck> load_deck(const std::string& file_path) {
     return fail("File not found: " + file_path);
   auto text = util::read_text_file(file_path);
   if (!text) return fail("Failed to read file: " + text.error().text);
-  const SlideFormat format = detect_format(*text);
-  if (format == SlideFormat::unknown)
+  const deck::SlideFormat format = deck::detect_format(*text);
+  if (format == deck::SlideFormat::unknown)
     return fail("This HTML file is not a supported slide format.");
-  auto parsed = std::make_shared<const ParsedPresentation>(parse_presentation(*text, format));
+  auto parsed =
+      std::make_shared<const deck::ParsedPresentation>(deck::parse_presentation(*text, format));
   if (parsed->extracted_slides.empty()) return fail("No slides found in presentation.");
   return LoadedDeck{std::make_shared<const std::string>(std::move(*text)), std::move(parsed)};
 }

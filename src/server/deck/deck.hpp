@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "server/deck/parser/parser.hpp"
+#include "deck/parser.hpp"
 #include "util/result.hpp"
 #include "util/utf8.hpp"
 
@@ -13,7 +13,7 @@ namespace kestrova::server {
 // An opened deck as immutable snapshots, shared by every request that serves it.
 struct LoadedDeck {
   std::shared_ptr<const std::string> html;
-  std::shared_ptr<const ParsedPresentation> parsed;
+  std::shared_ptr<const deck::ParsedPresentation> parsed;
 };
 
 // Fails with "File not found: PATH" (nothing at the path), "Failed to read file: REASON",

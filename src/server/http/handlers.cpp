@@ -76,7 +76,7 @@ asio::awaitable<Response> serve_single_slide(ServerState& state, std::string_vie
     co_return text_answer(http::status::bad_request,
                           "Invalid URL: Cannot parse `" + *decoded + "` to a `u64`");
   }
-  std::shared_ptr<const ParsedPresentation> parsed;
+  std::shared_ptr<const deck::ParsedPresentation> parsed;
   {
     auto inner = co_await state.inner.lock();
     parsed = inner->parsed;

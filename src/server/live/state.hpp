@@ -16,7 +16,7 @@
 #include <string>
 #include <utility>
 
-#include "server/deck/parser/parser.hpp"
+#include "deck/parser.hpp"
 #include "server/http/task.hpp"
 #include "server/live/broadcast.hpp"
 #include "util/async/mutex.hpp"
@@ -34,8 +34,8 @@ struct ServerStateInner {
   // The deck's path exactly as passed to start_presentation. The deck is wholly present
   // (file_path, parsed and html all set by the same start) or wholly absent.
   std::optional<std::string> file_path;
-  std::shared_ptr<const ParsedPresentation> parsed;  // null: absent
-  std::shared_ptr<const std::string> html;           // the whole deck text; null: absent
+  std::shared_ptr<const deck::ParsedPresentation> parsed;  // null: absent
+  std::shared_ptr<const std::string> html;                 // the whole deck text; null: absent
   // Every session message goes out through it to all subscribed WebSocket sessions.
   BroadcastSender broadcast_tx{BroadcastSender::default_capacity};
   std::uint64_t current_slide = 0;

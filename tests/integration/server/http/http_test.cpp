@@ -16,9 +16,9 @@
 #include <future>
 #include <sstream>
 
+#include "deck/parser.hpp"
 #include "integration/server/harness.hpp"
 #include "server/deck/pages.hpp"
-#include "server/deck/parser/parser.hpp"
 
 namespace kestrova::server::testing {
 namespace {
@@ -136,7 +136,7 @@ TEST_F(HttpTest, HeadAnswersLikeGetWithoutBody) {
 
 TEST_F(HttpTest, SingleSlidePageIsBuiltFromTheParsedDeck) {
   const std::string text = file_text(deck_);
-  const ParsedPresentation parsed = parse_presentation(text, detect_format(text));
+  const deck::ParsedPresentation parsed = deck::parse_presentation(text, deck::detect_format(text));
   ASSERT_EQ(parsed.extracted_slides.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
     const Reply r = get("/slide/" + std::to_string(i));

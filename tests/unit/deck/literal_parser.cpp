@@ -1,4 +1,4 @@
-#include "unit/server/deck/parser/literal_parser.hpp"
+#include "unit/deck/literal_parser.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kestrova::server::literal {
+namespace kestrova::deck::literal {
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
@@ -240,4 +240,4 @@ ParsedPresentation parse_presentation(std::string_view text, SlideFormat format)
   return parsed;
 }
 
-}  // namespace kestrova::server::literal
+}  // namespace kestrova::deck::literal

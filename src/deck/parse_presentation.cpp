@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "server/deck/parser/byte_search.hpp"
-#include "server/deck/parser/parser.hpp"
-#include "server/deck/parser/slide_elements.hpp"
+#include "deck/byte_search.hpp"
+#include "deck/parser.hpp"
+#include "deck/slide_elements.hpp"
 
-namespace kestrova::server {
+namespace kestrova::deck {
 namespace {
 
 // The length of the Unicode White_Space character encoded in UTF-8 at `at`, or 0 when the bytes
@@ -82,4 +82,4 @@ ParsedPresentation parse_presentation(std::string_view html, SlideFormat format)
   return parsed;
 }
 
-}  // namespace kestrova::server
+}  // namespace kestrova::deck

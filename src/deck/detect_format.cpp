@@ -2,10 +2,10 @@
 // tags one of the other generator, anything else is unknown.
 #include <string_view>
 
-#include "server/deck/parser/byte_search.hpp"
-#include "server/deck/parser/parser.hpp"
+#include "deck/byte_search.hpp"
+#include "deck/parser.hpp"
 
-namespace kestrova::server {
+namespace kestrova::deck {
 namespace {
 
 // The meta tag up to the product word, without its closing quote, so that a version behind the
@@ -65,4 +65,4 @@ SlideFormat detect_format(std::string_view html) {
   return section_seen ? SlideFormat::tessarine : SlideFormat::unknown;
 }
 
-}  // namespace kestrova::server
+}  // namespace kestrova::deck

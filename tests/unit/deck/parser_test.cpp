@@ -4,10 +4,10 @@
 #include <string_view>
 #include <vector>
 
-#include "server/deck/parser/parser.hpp"
-#include "unit/server/deck/parser/literal_parser.hpp"
+#include "deck/parser.hpp"
+#include "unit/deck/literal_parser.hpp"
 
-namespace kestrova::server {
+namespace kestrova::deck {
 namespace {
 
 std::vector<std::string> slide_htmls(const ParsedPresentation& p) {
@@ -209,4 +209,4 @@ TEST(ParsePresentation, KeepsTheGivenFormatAndCopiesTheDeckText) {
 }
 
 }  // namespace
-}  // namespace kestrova::server
+}  // namespace kestrova::deck

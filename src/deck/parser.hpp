@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kestrova::server {
+namespace kestrova::deck {
 
 // The format code of a deck, stored and shown by its name.
 enum class SlideFormat : std::uint8_t {
@@ -45,4 +45,4 @@ SlideFormat detect_format(std::string_view html);
 // decides what that means. `format` is stored unchanged in format_code.
 ParsedPresentation parse_presentation(std::string_view html, SlideFormat format);
 
-}  // namespace kestrova::server
+}  // namespace kestrova::deck

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "server/deck/parser/parser.hpp"
-#include "unit/server/deck/parser/literal_parser.hpp"
+#include "deck/parser.hpp"
+#include "unit/deck/literal_parser.hpp"
 
-namespace kestrova::server {
+namespace kestrova::deck {
 namespace {
 
 class SplitMix64 {
@@ -237,4 +237,4 @@ TEST(ParserDifferential, RunsOfBrokenSlides) {
 }
 
 }  // namespace
-}  // namespace kestrova::server
+}  // namespace kestrova::deck

@@ -5,11 +5,11 @@
 // scanner is compared against on small decks, in the unit tests and the fuzz target.
 #include <string_view>
 
-#include "server/deck/parser/parser.hpp"
+#include "deck/parser.hpp"
 
-namespace kestrova::server::literal {
+namespace kestrova::deck::literal {
 
 SlideFormat detect_format(std::string_view text);
 ParsedPresentation parse_presentation(std::string_view text, SlideFormat format);
 
-}  // namespace kestrova::server::literal
+}  // namespace kestrova::deck::literal

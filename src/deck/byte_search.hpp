@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace kestrova::server::scan {
+namespace kestrova::deck::scan {
 
 // True when `text` holds `word` at `at`, ASCII letters compared without regard to case. `word`
 // must be ASCII and already lower case; every other byte must be equal.
@@ -121,4 +121,4 @@ class NextOccurrence {
   std::size_t at_ = 0;
 };
 
-}  // namespace kestrova::server::scan
+}  // namespace kestrova::deck::scan

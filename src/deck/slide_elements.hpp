@@ -4,10 +4,10 @@
 #include <string_view>
 #include <vector>
 
-#include "server/deck/parser/parser.hpp"
+#include "deck/parser.hpp"
 
-namespace kestrova::server {
+namespace kestrova::deck {
 
 std::vector<ExtractedSlide> extract_slides(std::string_view html);
 
-}  // namespace kestrova::server
+}  // namespace kestrova::deck

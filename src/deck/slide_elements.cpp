@@ -19,10 +19,10 @@
 #include <utility>
 #include <vector>
 
-#include "server/deck/parser/byte_search.hpp"
-#include "server/deck/parser/slide_elements.hpp"
+#include "deck/byte_search.hpp"
+#include "deck/slide_elements.hpp"
 
-namespace kestrova::server {
+namespace kestrova::deck {
 namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -222,4 +222,4 @@ std::vector<ExtractedSlide> extract_slides(std::string_view html) {
   return slides;
 }
 
-}  // namespace kestrova::server
+}  // namespace kestrova::deck

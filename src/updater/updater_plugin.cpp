@@ -77,10 +77,10 @@ Result<UpdaterSettings> configured_settings() {
   return settings;
 }
 
-shell::gtk::Plugin updater_plugin(shell::Shell& shell, UpdaterSettings settings,
-                                  std::shared_ptr<http::Client> client) {
+shell::Plugin updater_plugin(shell::Shell& shell, UpdaterSettings settings,
+                             std::shared_ptr<http::Client> client) {
   auto state = std::make_shared<PluginState>(std::move(settings), std::move(client));
-  return shell::gtk::Plugin{
+  return shell::Plugin{
       "updater",
       [state, &shell](ipc::CommandTable& table) {
         table.add_async("plugin:updater|check", [state](const ipc::Args&) {

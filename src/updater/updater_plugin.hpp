@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "http/client.hpp"
-#include "shell/gtk/plugins.hpp"
+#include "shell/plugin.hpp"
 #include "shell/shell.hpp"
 #include "updater/updater.hpp"
 
@@ -22,7 +22,7 @@ Result<UpdaterSettings> configured_settings();
 // thread nor the runtime waits for the network.
 //   check: null, or {"version", "currentVersion", "date", "body"} of the newer release.
 //   download_and_install: null once the new executable is in place.
-shell::gtk::Plugin updater_plugin(shell::Shell& shell, UpdaterSettings settings,
-                                  std::shared_ptr<http::Client> client);
+shell::Plugin updater_plugin(shell::Shell& shell, UpdaterSettings settings,
+                             std::shared_ptr<http::Client> client);
 
 }  // namespace kestrova::updater

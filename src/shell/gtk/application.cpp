@@ -7,7 +7,7 @@
 #include "shell/gtk/bridge.hpp"
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/main_thread.hpp"
-#include "shell/gtk/navigation_policy.hpp"
+#include "shell/navigation_policy.hpp"
 
 namespace kestrova::shell::gtk {
 

@@ -11,7 +11,7 @@
 #include "ipc/dispatcher.hpp"
 #include "shell/asset_table.hpp"
 #include "shell/gtk/asset_scheme.hpp"
-#include "shell/gtk/command_router.hpp"
+#include "shell/command_router.hpp"
 #include "shell/gtk/context.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/gtk/plugins.hpp"

@@ -5,7 +5,7 @@
 
 #include "config/settings.hpp"
 #include "shell/gtk/gobject.hpp"
-#include "shell/gtk/navigation_policy.hpp"
+#include "shell/navigation_policy.hpp"
 
 namespace kestrova::shell::gtk {
 

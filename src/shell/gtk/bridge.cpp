@@ -6,7 +6,7 @@
 
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/main_thread.hpp"
-#include "shell/gtk/navigation_policy.hpp"
+#include "shell/navigation_policy.hpp"
 #include "shell/gtk/page_scripts.hpp"
 
 namespace kestrova::shell::gtk {

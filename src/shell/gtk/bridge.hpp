@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/gtk/command_router.hpp"
-#include "shell/gtk/event_listeners.hpp"
+#include "shell/command_router.hpp"
+#include "shell/event_listeners.hpp"
 
 namespace kestrova::shell::gtk {
 

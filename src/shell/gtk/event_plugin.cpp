@@ -3,7 +3,7 @@
 #include <boost/json/value.hpp>
 
 #include "shell/gtk/gtk_shell.hpp"
-#include "shell/gtk/plugin_args.hpp"
+#include "shell/plugin_args.hpp"
 #include "shell/gtk/plugins.hpp"
 
 namespace kestrova::shell::gtk {

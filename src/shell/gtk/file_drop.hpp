@@ -10,7 +10,7 @@
 
 #include <boost/json/object.hpp>
 
-#include "shell/gtk/drop_tracker.hpp"
+#include "shell/drop_tracker.hpp"
 
 namespace kestrova::shell::gtk {
 

@@ -16,7 +16,7 @@
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/media_requests.hpp"
-#include "shell/gtk/navigation_policy.hpp"
+#include "shell/navigation_policy.hpp"
 #include "shell/gtk/top_frame_guard.hpp"
 #include "util/process.hpp"
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "shell/gtk/command_router.hpp"
-#include "shell/gtk/event_listeners.hpp"
+#include "shell/command_router.hpp"
+#include "shell/event_listeners.hpp"
 #include "shell/gtk/media_permission.hpp"
-#include "shell/gtk/plugin_args.hpp"
+#include "shell/plugin_args.hpp"
 #include "shell/shell.hpp"
 
 namespace kestrova::shell::gtk {

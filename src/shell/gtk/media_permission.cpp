@@ -1,6 +1,6 @@
 #include "shell/gtk/media_permission.hpp"
 
-#include "shell/gtk/navigation_policy.hpp"
+#include "shell/navigation_policy.hpp"
 
 namespace kestrova::shell::gtk {
 

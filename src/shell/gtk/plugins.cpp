@@ -6,7 +6,7 @@
 #include "config/settings.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/gtk/page_scripts.hpp"
-#include "shell/gtk/plugin_args.hpp"
+#include "shell/plugin_args.hpp"
 
 namespace kestrova::shell::gtk {
 

@@ -1,19 +1,9 @@
 #pragma once
-// The shell's plugins: each adds its commands ("plugin:NAME|COMMAND") to the plugin table, and may
-// add a script to the bridge's world of the main window's pages.
-#include <functional>
-#include <string>
-
-#include "ipc/dispatcher.hpp"
+// The GTK shell's built-in plugins.
+#include "shell/plugin.hpp"
 #include "shell/shell.hpp"
 
 namespace kestrova::shell::gtk {
-
-struct Plugin {
-  std::string name;
-  std::function<void(ipc::CommandTable&)> commands;
-  std::string page_script;  // may be empty
-};
 
 // Built in: `plugin:app|version` (the version text, "0.9.3") and `plugin:app|name`.
 Plugin app_plugin();

@@ -8,7 +8,7 @@
 #include <boost/asio/use_future.hpp>
 
 #include "ipc/args.hpp"
-#include "shell/gtk/plugin_args.hpp"
+#include "shell/plugin_args.hpp"
 
 namespace kestrova::harness {
 
@@ -35,7 +35,7 @@ std::optional<ipc::Outcome> run_plugin_command(std::string_view name,
   }
   if (name == "plugin:dialog|save") {
     // The page's options, decoded as the shell decodes them; the answer is the next scripted one.
-    auto options = shell::gtk::file_dialog_args(decoded);
+    auto options = shell::file_dialog_args(decoded);
     if (!options) return ipc::Outcome(options.error());
     boost::asio::io_context io;
     auto chosen = boost::asio::co_spawn(io, shell.save_file_dialog(std::move(options->spec)),

@@ -458,7 +458,7 @@ TEST_F(UpdaterTest, ThePluginAnswersThePageAndReportsProgressAsEvents) {
   publish("1.0.0");
   serve_file(Reply{200, {}, update_file_});
   EventShell shell;
-  shell::gtk::Plugin plugin = updater_plugin(shell, updater().settings(), [&] {
+  shell::Plugin plugin = updater_plugin(shell, updater().settings(), [&] {
     http::ClientSettings client;
     client.ca_file = (folder_ / "ca.pem").string();
     return std::make_shared<http::Client>(client);

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "shell/gtk/navigation_policy.hpp"
+#include "shell/navigation_policy.hpp"
 
 namespace kestrova::shell::gtk {
 namespace {

@@ -10,7 +10,7 @@
 #include "shell/shell.hpp"
 #include "util/result.hpp"
 
-namespace kestrova::shell::gtk {
+namespace kestrova::shell {
 
 enum class MessageKind { info, warning, error };
 
@@ -38,4 +38,4 @@ Result<int> exit_code_arg(const ipc::Args& args);
 // `plugin:event|*`: the `event` name, non-empty, of letters, digits and "-", "/", ":", "_".
 Result<std::string> event_name_arg(const ipc::Args& args);
 
-}  // namespace kestrova::shell::gtk
+}  // namespace kestrova::shell

@@ -2,9 +2,9 @@
 
 #include <boost/json/parse.hpp>
 
-#include "shell/gtk/plugin_args.hpp"
+#include "shell/plugin_args.hpp"
 
-namespace kestrova::shell::gtk {
+namespace kestrova::shell {
 namespace {
 
 namespace json = boost::json;
@@ -135,4 +135,4 @@ TEST(PluginArgs, ExitCodeAndEventName) {
 }
 
 }  // namespace
-}  // namespace kestrova::shell::gtk
+}  // namespace kestrova::shell

@@ -2,9 +2,9 @@
 
 #include <boost/json/serialize.hpp>
 
-#include "shell/gtk/drop_tracker.hpp"
+#include "shell/drop_tracker.hpp"
 
-namespace kestrova::shell::gtk {
+namespace kestrova::shell {
 namespace {
 
 std::vector<std::string> texts(const DropTracker::Step& step) {
@@ -85,4 +85,4 @@ TEST(DropTracker, LeaveBeforeTheListArrivesEmitsNothing) {
 }
 
 }  // namespace
-}  // namespace kestrova::shell::gtk
+}  // namespace kestrova::shell

@@ -1,8 +1,8 @@
-#include "shell/gtk/drop_tracker.hpp"
+#include "shell/drop_tracker.hpp"
 
 #include <boost/json/array.hpp>
 
-namespace kestrova::shell::gtk {
+namespace kestrova::shell {
 
 namespace json = boost::json;
 
@@ -93,4 +93,4 @@ DropTracker::Step DropTracker::drop(int x, int y) {
   return step;
 }
 
-}  // namespace kestrova::shell::gtk
+}  // namespace kestrova::shell

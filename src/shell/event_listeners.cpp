@@ -1,6 +1,6 @@
-#include "shell/gtk/event_listeners.hpp"
+#include "shell/event_listeners.hpp"
 
-namespace kestrova::shell::gtk {
+namespace kestrova::shell {
 
 std::uint64_t EventListeners::page_load() const {
   std::lock_guard lock(mutex_);
@@ -37,4 +37,4 @@ void EventListeners::clear() {
   ++page_load_;
 }
 
-}  // namespace kestrova::shell::gtk
+}  // namespace kestrova::shell

@@ -1,11 +1,11 @@
-#include "shell/gtk/command_router.hpp"
+#include "shell/command_router.hpp"
 
 #include <boost/json/string.hpp>
 
 #include "config/permissions.hpp"
 #include "util/json.hpp"
 
-namespace kestrova::shell::gtk {
+namespace kestrova::shell {
 
 namespace json = boost::json;
 
@@ -52,4 +52,4 @@ std::string bridge_reply_text(const ipc::Answer& answer) {
          answer.json + "}";
 }
 
-}  // namespace kestrova::shell::gtk
+}  // namespace kestrova::shell

@@ -10,7 +10,7 @@
 #include "ipc/dispatcher.hpp"
 #include "util/result.hpp"
 
-namespace kestrova::shell::gtk {
+namespace kestrova::shell {
 
 class CommandRouter {
  public:
@@ -38,4 +38,4 @@ Result<BridgeCall> parse_bridge_call(std::string_view text);
 // The text the bridge script reads back: {"ok":true|false,"value":VALUE}.
 std::string bridge_reply_text(const ipc::Answer& answer);
 
-}  // namespace kestrova::shell::gtk
+}  // namespace kestrova::shell

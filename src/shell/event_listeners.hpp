@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kestrova::shell::gtk {
+namespace kestrova::shell {
 
 inline constexpr const char* kListenCommand = "plugin:event|listen";
 // The argument of `plugin:event|listen` with the page load of the call, set by the bridge.
@@ -53,4 +53,4 @@ class EventListeners {
   std::map<std::uint64_t, Entry> entries_;
 };
 
-}  // namespace kestrova::shell::gtk
+}  // namespace kestrova::shell

@@ -1,11 +1,11 @@
-#include "shell/gtk/navigation_policy.hpp"
+#include "shell/navigation_policy.hpp"
 
 #include <array>
 #include <cctype>
 
 #include "config/settings.hpp"
 
-namespace kestrova::shell::gtk {
+namespace kestrova::shell {
 
 namespace {
 
@@ -67,4 +67,4 @@ bool main_window_may_show(std::string_view uri) {
   return is_app_page(uri);
 }
 
-}  // namespace kestrova::shell::gtk
+}  // namespace kestrova::shell

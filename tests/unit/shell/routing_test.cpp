@@ -3,11 +3,11 @@
 #include <future>
 
 #include "config/permissions.hpp"
-#include "shell/gtk/command_router.hpp"
-#include "shell/gtk/navigation_policy.hpp"
+#include "shell/command_router.hpp"
+#include "shell/navigation_policy.hpp"
 #include "util/runtime.hpp"
 
-namespace kestrova::shell::gtk {
+namespace kestrova::shell {
 namespace {
 
 namespace json = boost::json;
@@ -179,4 +179,4 @@ TEST(BridgeCall, ReplyText) {
 }
 
 }  // namespace
-}  // namespace kestrova::shell::gtk
+}  // namespace kestrova::shell

@@ -1,11 +1,11 @@
-#include "shell/gtk/plugin_args.hpp"
+#include "shell/plugin_args.hpp"
 
 #include <cctype>
 #include <limits>
 
 #include "util/json.hpp"
 
-namespace kestrova::shell::gtk {
+namespace kestrova::shell {
 
 namespace json = boost::json;
 
@@ -146,4 +146,4 @@ Result<std::string> event_name_arg(const ipc::Args& args) {
   return std::move(*event);
 }
 
-}  // namespace kestrova::shell::gtk
+}  // namespace kestrova::shell

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace kestrova::shell::gtk {
+namespace kestrova::shell {
 
 // "kestrova://localhost": where the embedded user interface is served.
 std::string_view scheme_origin();
@@ -27,4 +27,4 @@ bool main_window_may_load(std::string_view uri);
 // Whether the main window's top frame may show the address: only the application's own pages.
 bool main_window_may_show(std::string_view uri);
 
-}  // namespace kestrova::shell::gtk
+}  // namespace kestrova::shell

@@ -9,7 +9,7 @@
 
 #include <boost/json/object.hpp>
 
-namespace kestrova::shell::gtk {
+namespace kestrova::shell {
 
 class DropTracker {
  public:
@@ -39,4 +39,4 @@ class DropTracker {
   bool leave_pending_ = false;
 };
 
-}  // namespace kestrova::shell::gtk
+}  // namespace kestrova::shell

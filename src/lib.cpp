@@ -5,7 +5,7 @@
 
 #include "commands.hpp"
 #include "http/agent.hpp"
-#include "server/live/state.hpp"
+#include "server/state.hpp"
 #include "shell/assets/embedded.hpp"
 #include "shell/gtk/context.hpp"
 #include "shell/gtk/plugins.hpp"

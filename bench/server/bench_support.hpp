@@ -13,7 +13,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "ipc/dispatcher.hpp"
-#include "server/live/state.hpp"
+#include "server/state.hpp"
 #include "util/runtime.hpp"
 
 namespace kestrova::bench {

@@ -16,7 +16,7 @@
 #include <exception>
 #include <string>
 
-#include "server/http/routes.hpp"
+#include "server/routes.hpp"
 #include "server/http/task_control.hpp"
 #include "util/files.hpp"
 

@@ -6,9 +6,9 @@
 
 #include "server/deck/deck.hpp"
 #include "server/http/listener.hpp"
-#include "server/http/routes.hpp"
+#include "server/routes.hpp"
 #include "server/live/messages.hpp"
-#include "server/live/state.hpp"
+#include "server/state.hpp"
 #include "util/async/blocking.hpp"
 
 namespace kestrova::server {

@@ -3,7 +3,7 @@
 #include <boost/json/object.hpp>
 
 #include "server/live/presentation.hpp"
-#include "server/live/state.hpp"
+#include "server/state.hpp"
 
 namespace kestrova::server {
 

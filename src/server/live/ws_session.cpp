@@ -15,7 +15,7 @@
 
 #include "server/http/access.hpp"
 #include "server/live/messages.hpp"
-#include "server/live/state.hpp"
+#include "server/state.hpp"
 #include "shell/shell.hpp"
 #include "util/async/event.hpp"
 

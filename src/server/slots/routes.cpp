@@ -13,8 +13,8 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
-#include "server/http/handlers.hpp"
-#include "server/live/state.hpp"
+#include "server/handlers.hpp"
+#include "server/state.hpp"
 #include "server/slots/files.hpp"
 #include "server/slots/form.hpp"
 #include "server/slots/multipart.hpp"

@@ -27,7 +27,7 @@
 #include "line_writer.hpp"
 #include "plugin_commands.hpp"
 #include "recording_shell.hpp"
-#include "server/live/state.hpp"
+#include "server/state.hpp"
 #include "util/json.hpp"
 #include "util/runtime.hpp"
 

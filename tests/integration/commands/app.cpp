@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "commands.hpp"
-#include "server/live/state.hpp"
+#include "server/state.hpp"
 #include "util/json.hpp"
 
 namespace kestrova::test {

@@ -25,7 +25,7 @@
 #include <boost/json/value.hpp>
 
 #include "ipc/dispatcher.hpp"
-#include "server/live/state.hpp"
+#include "server/state.hpp"
 #include "shell/shell.hpp"
 #include "util/runtime.hpp"
 

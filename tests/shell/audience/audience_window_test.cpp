@@ -12,7 +12,7 @@
 
 #include "commands.hpp"
 #include "harness.hpp"
-#include "server/live/state.hpp"
+#include "server/state.hpp"
 
 namespace kestrova::shell::testing {
 namespace {

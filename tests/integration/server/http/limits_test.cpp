@@ -21,7 +21,7 @@
 #include "integration/server/harness.hpp"
 #include "server/http/limits.hpp"
 #include "server/http/listener.hpp"
-#include "server/http/routes.hpp"
+#include "server/routes.hpp"
 
 namespace kestrova::server::testing {
 namespace {

@@ -25,10 +25,10 @@
 #include <vector>
 
 #include "server/http/listener.hpp"
-#include "server/http/routes.hpp"
+#include "server/routes.hpp"
 #include "server/live/broadcast.hpp"
 #include "server/live/presentation.hpp"
-#include "server/live/state.hpp"
+#include "server/state.hpp"
 #include "server/slots/multipart.hpp"
 #include "util/files.hpp"
 #include "util/runtime.hpp"

@@ -11,7 +11,7 @@
 #include "server/deck/deck.hpp"
 #include "server/deck/pages.hpp"
 #include "server/http/access.hpp"
-#include "server/http/routes.hpp"
+#include "server/routes.hpp"
 #include "server/http/static_files.hpp"
 
 namespace kestrova::server {

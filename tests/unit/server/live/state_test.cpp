@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "server/live/broadcast.hpp"
-#include "server/live/state.hpp"
+#include "server/state.hpp"
 #include "util/async/event.hpp"
 #include "util/async/mutex.hpp"
 

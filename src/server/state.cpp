@@ -1,4 +1,4 @@
-#include "server/live/state.hpp"
+#include "server/state.hpp"
 
 namespace kestrova::server {
 

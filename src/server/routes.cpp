@@ -1,4 +1,4 @@
-#include "server/http/routes.hpp"
+#include "server/routes.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -13,8 +13,8 @@
 #include <utility>
 
 #include "server/http/access.hpp"
-#include "server/http/handlers.hpp"
-#include "server/live/state.hpp"
+#include "server/handlers.hpp"
+#include "server/state.hpp"
 #include "server/live/ws_session.hpp"
 #include "server/slots/routes.hpp"
 

@@ -1,4 +1,4 @@
-#include "server/http/handlers.hpp"
+#include "server/handlers.hpp"
 
 #include <charconv>
 #include <memory>
@@ -8,7 +8,7 @@
 
 #include "server/deck/pages.hpp"
 #include "server/http/static_files.hpp"
-#include "server/live/state.hpp"
+#include "server/state.hpp"
 #include "util/async/blocking.hpp"
 
 namespace kestrova::server {

@@ -5,22 +5,12 @@
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
-#include <boost/beast/http/message.hpp>
-#include <boost/beast/http/status.hpp>
-#include <boost/beast/http/string_body.hpp>
+
+#include "server/http/answers.hpp"
 
 namespace kestrova::server {
 
 struct ServerState;
-
-using Response = boost::beast::http::response<boost::beast::http::string_body>;
-
-// A plain-text answer ("text/plain; charset=utf-8").
-Response text_answer(boost::beast::http::status status, std::string_view text);
-// An answer without body and without content type.
-Response empty_answer(boost::beast::http::status status);
-// 200 with the body and its content type.
-Response content_answer(std::string body, std::string_view content_type);
 
 // "/" and "/presentation".
 boost::asio::awaitable<Response> serve_presentation(ServerState& state);

@@ -12,11 +12,11 @@
 #include <chrono>
 #include <utility>
 
-#include "server/http/access.hpp"
 #include "server/handlers.hpp"
-#include "server/state.hpp"
+#include "server/http/access.hpp"
 #include "server/live/ws_session.hpp"
 #include "server/slots/routes.hpp"
+#include "server/state.hpp"
 
 namespace kestrova::server {
 
@@ -92,11 +92,6 @@ std::shared_ptr<const Router> build_router(std::shared_ptr<ServerState> state,
                                            asio::any_io_executor blocking, std::uint16_t port,
                                            ServerLimits limits) {
   return std::make_shared<const Router>(std::move(state), std::move(blocking), port, limits);
-}
-
-asio::awaitable<void> serve_connection(std::shared_ptr<const Router> router,
-                                       beast::tcp_stream stream) {
-  co_await router->serve(std::move(stream));
 }
 
 asio::awaitable<void> Router::serve(beast::tcp_stream stream) const {

@@ -24,6 +24,7 @@
 #include <boost/beast/http/verb.hpp>
 
 #include "server/http/limits.hpp"
+#include "server/http/listener.hpp"
 
 namespace kestrova::server {
 
@@ -42,7 +43,7 @@ std::optional<RouteMatch> match_route(std::string_view path);
 // Whether the route takes the method (GET routes take HEAD as well).
 bool route_takes(Route route, boost::beast::http::verb method);
 
-class Router {
+class Router final : public ConnectionHandler {
  public:
   // `port` is the port the server is bound to: the only one a request's Host may name.
   Router(std::shared_ptr<ServerState> state, boost::asio::any_io_executor blocking,
@@ -52,7 +53,7 @@ class Router {
   // a time limit of its request heads (then it is closed without an answer). A head over the size
   // limit is answered 431, a request with more than one Host field 400, and the connection closed.
   // The stream's executor must be a strand of its own.
-  boost::asio::awaitable<void> serve(boost::beast::tcp_stream stream) const;
+  boost::asio::awaitable<void> serve(boost::beast::tcp_stream stream) const override;
 
  private:
   std::shared_ptr<ServerState> state_;
@@ -60,11 +61,6 @@ class Router {
   std::uint16_t port_;
   ServerLimits limits_;
 };
-
-// Serves one connection, keeping the router alive for as long as the connection lasts (beyond the
-// server task that accepted it).
-boost::asio::awaitable<void> serve_connection(std::shared_ptr<const Router> router,
-                                              boost::beast::tcp_stream stream);
 
 std::shared_ptr<const Router> build_router(std::shared_ptr<ServerState> state,
                                            boost::asio::any_io_executor blocking,

@@ -6,7 +6,6 @@
 
 #include "deck/parser.hpp"
 #include "util/result.hpp"
-#include "util/utf8.hpp"
 
 namespace kestrova::server {
 
@@ -19,7 +18,5 @@ struct LoadedDeck {
 // Fails with "File not found: PATH" (nothing at the path), "Failed to read file: REASON",
 // "This HTML file is not a supported slide format." or "No slides found in presentation.".
 Result<LoadedDeck> load_deck(const std::string& file_path);
-
-using util::is_valid_utf8;
 
 }  // namespace kestrova::server

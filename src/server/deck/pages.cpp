@@ -90,37 +90,6 @@ std::string single_slide_page(std::string_view font_links, std::string_view styl
   return page;
 }
 
-std::string_view mime_from_extension(std::optional<std::string_view> extension) {
-  static constexpr std::pair<std::string_view, std::string_view> table[] = {
-      {"html", "text/html; charset=utf-8"},
-      {"htm", "text/html; charset=utf-8"},
-      {"css", "text/css; charset=utf-8"},
-      {"js", "application/javascript; charset=utf-8"},
-      {"mjs", "application/javascript; charset=utf-8"},
-      {"json", "application/json; charset=utf-8"},
-      {"png", "image/png"},
-      {"jpg", "image/jpeg"},
-      {"jpeg", "image/jpeg"},
-      {"gif", "image/gif"},
-      {"svg", "image/svg+xml"},
-      {"webp", "image/webp"},
-      {"ico", "image/x-icon"},
-      {"woff", "font/woff"},
-      {"woff2", "font/woff2"},
-      {"ttf", "font/ttf"},
-      {"otf", "font/otf"},
-      {"mp4", "video/mp4"},
-      {"webm", "video/webm"},
-      {"pdf", "application/pdf"},
-  };
-  if (extension) {
-    for (const auto& [ext, type] : table) {
-      if (ext == *extension) return type;
-    }
-  }
-  return "application/octet-stream";
-}
-
 std::string_view presenter_script() {
   return embedded_page("presenter.js").value_or("");
 }

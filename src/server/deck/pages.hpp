@@ -17,10 +17,6 @@ std::string inject_presenter_script(std::string_view html, std::string_view scri
 std::string single_slide_page(std::string_view font_links, std::string_view styles,
                               std::string_view slide_html);
 
-// The content type for a file extension (without the dot), compared exactly; anything else, or no
-// extension, is "application/octet-stream".
-std::string_view mime_from_extension(std::optional<std::string_view> extension);
-
 // The embedded presenter script and audience wrapper page (empty when not built in).
 std::string_view presenter_script();
 std::string_view audience_page();

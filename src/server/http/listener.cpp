@@ -16,7 +16,6 @@
 #include <exception>
 #include <string>
 
-#include "server/routes.hpp"
 #include "server/http/task_control.hpp"
 #include "util/files.hpp"
 
@@ -103,8 +102,15 @@ struct ReportFailure {
   }
 };
 
+// Serves one connection, keeping its handler alive for as long as the connection lasts (beyond the
+// server task that accepted it).
+asio::awaitable<void> serve_connection(std::shared_ptr<const ConnectionHandler> handler,
+                                       beast::tcp_stream stream) {
+  co_await handler->serve(std::move(stream));
+}
+
 asio::awaitable<void> accept_loop(std::shared_ptr<detail::ServerTaskControl> control,
-                                  std::shared_ptr<const Router> router,
+                                  std::shared_ptr<const ConnectionHandler> handler,
                                   asio::any_io_executor runtime) {
   constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
   for (;;) {
@@ -126,7 +132,8 @@ asio::awaitable<void> accept_loop(std::shared_ptr<detail::ServerTaskControl> con
     boost::system::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
     beast::tcp_stream stream(std::move(socket));
-    asio::co_spawn(connection_strand, serve_connection(router, std::move(stream)), ReportFailure{});
+    asio::co_spawn(connection_strand, serve_connection(handler, std::move(stream)),
+                   ReportFailure{});
   }
   boost::system::error_code ignored;
   control->acceptor.close(ignored);
@@ -142,11 +149,12 @@ Result<tcp::acceptor> bind_loopback(asio::any_io_executor executor, std::uint16_
   return second;
 }
 
-ServerTaskHandle spawn_server(tcp::acceptor listener, std::shared_ptr<const Router> router,
+ServerTaskHandle spawn_server(tcp::acceptor listener,
+                              std::shared_ptr<const ConnectionHandler> handler,
                               asio::any_io_executor runtime) {
   auto control = std::make_shared<detail::ServerTaskControl>(std::move(listener));
   const auto executor = control->acceptor.get_executor();
-  asio::co_spawn(executor, accept_loop(control, std::move(router), std::move(runtime)),
+  asio::co_spawn(executor, accept_loop(control, std::move(handler), std::move(runtime)),
                  [control](std::exception_ptr error) {
                    ReportFailure{}(error);
                    boost::system::error_code ignored;

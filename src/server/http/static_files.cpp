@@ -1,9 +1,10 @@
 #include "server/http/static_files.hpp"
 
-#include "server/deck/deck.hpp"
-#include "server/deck/pages.hpp"
+#include <utility>
+
 #include "util/files.hpp"
 #include "util/hex.hpp"
+#include "util/utf8.hpp"
 
 namespace kestrova::server {
 
@@ -17,6 +18,37 @@ StaticAnswer error(http::status status, std::string text) {
 }
 
 }  // namespace
+
+std::string_view mime_from_extension(std::optional<std::string_view> extension) {
+  static constexpr std::pair<std::string_view, std::string_view> table[] = {
+      {"html", "text/html; charset=utf-8"},
+      {"htm", "text/html; charset=utf-8"},
+      {"css", "text/css; charset=utf-8"},
+      {"js", "application/javascript; charset=utf-8"},
+      {"mjs", "application/javascript; charset=utf-8"},
+      {"json", "application/json; charset=utf-8"},
+      {"png", "image/png"},
+      {"jpg", "image/jpeg"},
+      {"jpeg", "image/jpeg"},
+      {"gif", "image/gif"},
+      {"svg", "image/svg+xml"},
+      {"webp", "image/webp"},
+      {"ico", "image/x-icon"},
+      {"woff", "font/woff"},
+      {"woff2", "font/woff2"},
+      {"ttf", "font/ttf"},
+      {"otf", "font/otf"},
+      {"mp4", "video/mp4"},
+      {"webm", "video/webm"},
+      {"pdf", "application/pdf"},
+  };
+  if (extension) {
+    for (const auto& [ext, type] : table) {
+      if (ext == *extension) return type;
+    }
+  }
+  return "application/octet-stream";
+}
 
 std::optional<std::string> percent_decode(std::string_view text) {
   std::string out;
@@ -33,7 +65,7 @@ std::optional<std::string> percent_decode(std::string_view text) {
     }
     out.push_back(text[i]);
   }
-  if (!is_valid_utf8(out)) return std::nullopt;
+  if (!util::is_valid_utf8(out)) return std::nullopt;
   return out;
 }
 

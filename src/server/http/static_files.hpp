@@ -10,6 +10,10 @@
 
 namespace kestrova::server {
 
+// The content type for a file extension (without the dot), compared exactly; anything else, or no
+// extension, is "application/octet-stream".
+std::string_view mime_from_extension(std::optional<std::string_view> extension);
+
 // Percent-decodes a request path segment; an escape that is not "%" and two hexadecimal digits is
 // kept as it is. Nothing when the result is not valid UTF-8.
 std::optional<std::string> percent_decode(std::string_view text);

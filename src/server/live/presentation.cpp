@@ -6,8 +6,8 @@
 
 #include "server/deck/deck.hpp"
 #include "server/http/listener.hpp"
-#include "server/routes.hpp"
 #include "server/live/messages.hpp"
+#include "server/routes.hpp"
 #include "server/state.hpp"
 #include "util/async/blocking.hpp"
 

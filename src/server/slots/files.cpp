@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "server/deck/deck.hpp"
 #include "server/http/static_files.hpp"
 #include "server/slots/rules.hpp"
 #include "util/files.hpp"
+#include "util/utf8.hpp"
 
 namespace kestrova::server {
 
@@ -43,7 +43,7 @@ void for_each_image(int folder, Visit visit) {
     if (::fstatat(folder, name.c_str(), &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
     const FileNameParts parts = split_file_name(name);
     if (!parts.extension || !is_image_extension(*parts.extension)) continue;
-    if (!is_valid_utf8(parts.stem)) continue;
+    if (!util::is_valid_utf8(parts.stem)) continue;
     visit(name, parts);
   }
   ::closedir(dir);

@@ -13,12 +13,12 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
-#include "server/handlers.hpp"
-#include "server/state.hpp"
+#include "server/http/answers.hpp"
 #include "server/slots/files.hpp"
 #include "server/slots/form.hpp"
 #include "server/slots/multipart.hpp"
 #include "server/slots/rules.hpp"
+#include "server/state.hpp"
 #include "util/async/blocking.hpp"
 
 namespace kestrova::server {

@@ -11,8 +11,8 @@
 #include "server/deck/deck.hpp"
 #include "server/deck/pages.hpp"
 #include "server/http/access.hpp"
-#include "server/routes.hpp"
 #include "server/http/static_files.hpp"
+#include "server/routes.hpp"
 
 namespace kestrova::server {
 namespace {

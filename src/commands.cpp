@@ -11,12 +11,16 @@ namespace kestrova {
 
 ipc::CommandTable build_command_table(const CommandContext& context) {
   ipc::CommandTable table;
-  server::register_audience_commands(table, context);
-  server::register_server_commands(table, context);
-  library::register_library_commands(table, context);
-  notes::register_notes_commands(table, context);
-  audio::register_audio_commands(table, context);
-  installer::register_installer_commands(table, context);
+  util::Runtime& runtime = *context.runtime;
+  server::register_audience_commands(table, context.shell);
+  server::register_server_commands(table, context.session, {runtime.runtime(), runtime.blocking()},
+                                   context.shell);
+  library::register_library_commands(table, context.shell, runtime.blocking());
+  notes::register_notes_commands(table);
+  audio::register_audio_commands(table, runtime.blocking());
+  installer::register_installer_commands(
+      table, runtime.blocking(),
+      context.skill_manifest_url.value_or(installer::SKILL_MANIFEST_URL));
   return table;
 }
 

@@ -12,7 +12,6 @@
 #include <boost/json/object.hpp>
 
 #include "audio/audio_commands.hpp"
-#include "commands.hpp"
 #include "ipc/dispatcher.hpp"
 #include "util/base64.hpp"
 #include "util/runtime.hpp"
@@ -50,10 +49,8 @@ struct Setup {
       c = static_cast<char>(x);
     }
     recording_base64 = util::encode_base64(recording);
-    CommandContext context;
-    context.runtime = &runtime;
     ipc::CommandTable table;
-    audio::register_audio_commands(table, context);
+    audio::register_audio_commands(table, runtime.blocking());
     dispatcher =
         std::make_unique<ipc::Dispatcher>(std::move(table), runtime.commands(), runtime.runtime());
   }

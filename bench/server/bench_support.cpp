@@ -76,7 +76,7 @@ DeckFolder::~DeckFolder() {
 
 BenchServer::BenchServer() {
   ipc::CommandTable table;
-  server::register_server_commands(table, CommandContext{state, nullptr, &runtime});
+  server::register_server_commands(table, state, {runtime.runtime(), runtime.blocking()}, nullptr);
   dispatcher =
       std::make_unique<ipc::Dispatcher>(std::move(table), runtime.commands(), runtime.runtime());
 }

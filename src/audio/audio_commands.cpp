@@ -36,12 +36,11 @@ Result<SlideArgs> slide_args(const Args& args) {
 
 }  // namespace
 
-void register_audio_commands(ipc::CommandTable& table, const CommandContext& context) {
+void register_audio_commands(ipc::CommandTable& table, asio::any_io_executor blocking) {
   // Every command of a deck reads meta.json, changes it and writes it back. They run off the
   // command thread, so that a large recording does not hold up the other commands, but one at a
   // time on this strand, so that two of them never interleave their read-modify-write cycles.
-  const asio::any_io_executor pool = context.runtime->blocking();
-  const asio::any_io_executor files = asio::make_strand(pool);
+  const asio::any_io_executor files = asio::make_strand(blocking);
 
   // The work for the strand is named before it is awaited: GCC 12 destroys a lambda written
   // inline in the co_await expression twice.

@@ -1,12 +1,13 @@
 #pragma once
 // The recording commands: save_audio, load_audio, delete_audio, delete_all_audio,
 // list_audio_slides, export_audio, open_microphone_settings.
-#include "commands.hpp"  // CommandContext
+#include <boost/asio/any_io_executor.hpp>
+
 #include "ipc/dispatcher.hpp"
 
 namespace kestrova::audio {
 
-// Needs `context.runtime`: the file work runs on its blocking pool.
-void register_audio_commands(ipc::CommandTable& table, const CommandContext& context);
+// The file work runs on `blocking`.
+void register_audio_commands(ipc::CommandTable& table, boost::asio::any_io_executor blocking);
 
 }  // namespace kestrova::audio

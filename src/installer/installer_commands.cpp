@@ -16,7 +16,8 @@ namespace json = boost::json;
 using ipc::Args;
 using ipc::Outcome;
 
-void register_installer_commands(ipc::CommandTable& table, const CommandContext& context) {
+void register_installer_commands(ipc::CommandTable& table, asio::any_io_executor blocking,
+                                 std::string manifest_url) {
   table.add_sync("get_skill_status", [](const Args&) -> Outcome {
     auto status = get_skill_status();
     if (!status) return status.error();
@@ -27,11 +28,9 @@ void register_installer_commands(ipc::CommandTable& table, const CommandContext&
   // so that the other commands never wait for them, each on a strand of its own, so that repeated
   // calls to a slow host hold one pool thread, not all of them. The work is named before it is
   // awaited: GCC 12 destroys a lambda written inline in the co_await expression twice.
-  const asio::any_io_executor pool = context.runtime->blocking();
-  const asio::any_io_executor version_checks = asio::make_strand(pool);
-  const asio::any_io_executor git_checks = asio::make_strand(pool);
+  const asio::any_io_executor version_checks = asio::make_strand(blocking);
+  const asio::any_io_executor git_checks = asio::make_strand(blocking);
 
-  const std::string manifest_url = context.skill_manifest_url.value_or(SKILL_MANIFEST_URL);
   table.add_async("get_latest_version",
                   [manifest_url, version_checks](const Args&) -> asio::awaitable<Outcome> {
                     auto work = [manifest_url]() -> Outcome {

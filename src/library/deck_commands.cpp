@@ -29,7 +29,8 @@ Outcome text_answer(Result<std::string> text) {
 
 }  // namespace
 
-void register_deck_commands(ipc::CommandTable& table, const CommandContext& context) {
+void register_deck_commands(ipc::CommandTable& table, shell::Shell* shell,
+                            asio::any_io_executor blocking) {
   table.add_sync("detect_file_format", [](const Args& args) -> Outcome {
     auto path = args.text("path");
     if (!path) return path.error();
@@ -48,9 +49,8 @@ void register_deck_commands(ipc::CommandTable& table, const CommandContext& cont
   // pool, so that the other commands never wait for them. Each has a strand of its own: two
   // downloads of one address replace their copy in the order of the calls, reveals show in the
   // order asked, and a slow host holds one pool thread, not all of them.
-  const asio::any_io_executor pool = context.runtime->blocking();
-  const asio::any_io_executor downloads = asio::make_strand(pool);
-  const asio::any_io_executor reveals = asio::make_strand(pool);
+  const asio::any_io_executor downloads = asio::make_strand(blocking);
+  const asio::any_io_executor reveals = asio::make_strand(blocking);
 
   // The work is named before it is awaited: GCC 12 destroys a lambda written inline in the
   // co_await expression twice.
@@ -78,7 +78,6 @@ void register_deck_commands(ipc::CommandTable& table, const CommandContext& cont
     return ipc::null_outcome(set_onboarding_complete(util::data_dir()));
   });
 
-  shell::Shell* shell = context.shell;
   if (shell == nullptr) return;  // no window shell: nothing to reveal with
   // The shell's reveal calls GIO and D-Bus, which any thread may, and nothing of GTK.
   table.add_async("reveal_in_folder",

@@ -49,14 +49,13 @@ asio::awaitable<Outcome> pick_folder(shell::Shell* shell) {
 
 }  // namespace
 
-void register_picker_commands(ipc::CommandTable& table, const CommandContext& context) {
+void register_picker_commands(ipc::CommandTable& table, shell::Shell* shell) {
   table.add_sync("load_sample_presentation", [](const Args&) -> Outcome {
     auto path = load_sample_presentation();
     if (!path) return path.error();
     return json::value(json::string(*path));
   });
 
-  shell::Shell* shell = context.shell;
   if (shell == nullptr) return;  // no window shell: no dialogs
   table.add_async("open_file", [shell](const Args&) { return open_file(shell); });
   table.add_async("pick_folder", [shell](const Args&) { return pick_folder(shell); });

@@ -17,7 +17,7 @@ Outcome notes_answer(Result<NoteMap> notes) {
 
 }  // namespace
 
-void register_notes_commands(ipc::CommandTable& table, const CommandContext&) {
+void register_notes_commands(ipc::CommandTable& table) {
   table.add_sync("load_notes", [](const Args& args) -> Outcome {
     auto path = args.text("filePath");
     if (!path) return path.error();

@@ -1,10 +1,9 @@
 #pragma once
 // The speaker-notes commands: load_notes, save_note, has_sidecar_notes, reload_sidecar_notes.
-#include "commands.hpp"  // CommandContext
 #include "ipc/dispatcher.hpp"
 
 namespace kestrova::notes {
 
-void register_notes_commands(ipc::CommandTable& table, const CommandContext& context);
+void register_notes_commands(ipc::CommandTable& table);
 
 }  // namespace kestrova::notes

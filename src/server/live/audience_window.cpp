@@ -67,9 +67,8 @@ asio::awaitable<Result<>> close_audience_window(shell::Shell& shell) {
   co_return Result<>{};
 }
 
-void register_audience_commands(ipc::CommandTable& table, const CommandContext& context,
+void register_audience_commands(ipc::CommandTable& table, shell::Shell* shell,
                                 std::chrono::milliseconds replace_timeout) {
-  shell::Shell* shell = context.shell;
   if (shell == nullptr) return;  // no window shell: the commands cannot do their job
   table.add_async("open_audience_window", [shell, replace_timeout](const ipc::Args& args) {
     return open_command(shell, replace_timeout, args);

@@ -9,7 +9,6 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include "commands.hpp"
 #include "ipc/dispatcher.hpp"
 #include "shell/shell.hpp"
 #include "util/result.hpp"
@@ -37,11 +36,9 @@ boost::asio::awaitable<Result<>> open_audience_window(
 // Asks the audience window to close when there is one; does not wait for it to disappear.
 boost::asio::awaitable<Result<>> close_audience_window(shell::Shell& shell);
 
-// `open_audience_window` (argument `port`) and `close_audience_window`.
-void register_audience_commands(ipc::CommandTable& table, const CommandContext& context,
-                                std::chrono::milliseconds replace_timeout);
-inline void register_audience_commands(ipc::CommandTable& table, const CommandContext& context) {
-  register_audience_commands(table, context, kAudienceReplaceTimeout);
-}
+// `open_audience_window` (argument `port`) and `close_audience_window`; neither without a shell.
+void register_audience_commands(
+    ipc::CommandTable& table, shell::Shell* shell,
+    std::chrono::milliseconds replace_timeout = kAudienceReplaceTimeout);
 
 }  // namespace kestrova::server

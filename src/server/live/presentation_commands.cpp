@@ -12,11 +12,8 @@ namespace json = boost::json;
 using ipc::Args;
 using ipc::Outcome;
 
-void register_server_commands(ipc::CommandTable& table, const CommandContext& context) {
-  const std::shared_ptr<ServerState> session = context.session;
-  const ServerExecutors executors{context.runtime->runtime(), context.runtime->blocking()};
-  shell::Shell* const shell = context.shell;
-
+void register_server_commands(ipc::CommandTable& table, std::shared_ptr<ServerState> session,
+                              ServerExecutors executors, shell::Shell* shell) {
   table.add_async("start_presentation",
                   [session, executors, shell](const Args& args) -> asio::awaitable<Outcome> {
                     auto path = args.text("filePath");

@@ -129,11 +129,8 @@ TEST_F(LatestVersionTest, AtMostAMillionBytesAreRead) {
 TEST_F(LatestVersionTest, TheCommandUsesTheContextsAddress) {
   serve(kManifestPath, manifest(R"({"version": "7.0.0-rc.1"})"));
   util::Runtime runtime(1, 1);
-  CommandContext context;
-  context.runtime = &runtime;
-  context.skill_manifest_url = server_.url(kManifestPath);
   ipc::CommandTable table;
-  register_installer_commands(table, context);
+  register_installer_commands(table, runtime.blocking(), server_.url(kManifestPath));
   ASSERT_TRUE(table.find("get_latest_version")->async);
   const auto call = [&] { return test::run_command(table, "get_latest_version", {}); };
   ipc::Answer answer = call();

@@ -317,7 +317,7 @@ void WsClient::send_binary(const std::string& bytes) {
 
 ServerHarness::ServerHarness() {
   ipc::CommandTable table;
-  register_server_commands(table, CommandContext{state, &shell, &runtime});
+  register_server_commands(table, state, {runtime.runtime(), runtime.blocking()}, &shell);
   dispatcher =
       std::make_unique<ipc::Dispatcher>(std::move(table), runtime.commands(), runtime.runtime());
 }

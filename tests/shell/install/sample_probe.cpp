@@ -9,10 +9,8 @@
 
 int main() {
   kestrova::util::Runtime runtime(1, 1);
-  kestrova::CommandContext context;
-  context.runtime = &runtime;
   kestrova::ipc::CommandTable table;
-  kestrova::library::register_library_commands(table, context);
+  kestrova::library::register_library_commands(table, nullptr, runtime.blocking());
   const kestrova::ipc::CommandTable::Entry* entry = table.find("load_sample_presentation");
   if (entry == nullptr || !entry->sync) {
     std::cerr << "load_sample_presentation is not a synchronous command\n";

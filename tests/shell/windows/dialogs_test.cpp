@@ -42,9 +42,7 @@ TEST(DialogsTest, ShownWithTitleAndFilterAndCancelAnswersNull) {
   Harness* harness = Harness::get();
   ASSERT_NE(harness, nullptr);
   ipc::CommandTable table;
-  CommandContext context;
-  context.shell = &harness->shell();
-  library::register_picker_commands(table, context);
+  library::register_picker_commands(table, &harness->shell());
 
   const struct {
     const char* command;

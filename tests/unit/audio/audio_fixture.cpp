@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include "audio/audio_commands.hpp"
-#include "commands.hpp"
 #include "util/base64.hpp"
 #include "util/path_hash.hpp"
 
@@ -20,9 +19,7 @@ namespace fs = std::filesystem;
 AudioTest::AudioTest() {
   fs::create_directories(root() / "home");
   env_.set("HOME", (root() / "home").string());
-  CommandContext context;
-  context.runtime = &runtime_;
-  register_audio_commands(table_, context);
+  register_audio_commands(table_, runtime_.blocking());
 }
 
 fs::path AudioTest::folder(const std::string& deck_path) const {

@@ -21,11 +21,7 @@ using testing::FakeHome;
 
 class InstallerCommands : public ::testing::Test {
  protected:
-  InstallerCommands() {
-    CommandContext context;
-    context.runtime = &runtime_;
-    register_installer_commands(table_, context);
-  }
+  InstallerCommands() { register_installer_commands(table_, runtime_.blocking()); }
 
   ipc::Answer call(const std::string& name, const std::string& args_json = "{}") {
     return test::run_command(table_, name, util::parse_json(args_json)->as_object());

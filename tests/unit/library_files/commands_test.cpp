@@ -64,11 +64,8 @@ class ScriptedShell final : public shell::Shell {
 class LibraryCommandsTest : public ::testing::Test {
  protected:
   LibraryCommandsTest() {
-    CommandContext context;
-    context.shell = &shell_;
-    context.runtime = &runtime_;
-    register_deck_commands(table_, context);
-    register_picker_commands(table_, context);
+    register_deck_commands(table_, &shell_, runtime_.blocking());
+    register_picker_commands(table_, &shell_);
   }
 
   // The answer as the dispatcher would send it: {ok, JSON text}.
@@ -168,11 +165,9 @@ TEST_F(LibraryCommandsTest, Dialogs) {
 
 TEST(LibraryCommandsWithoutShell, LeaveOutWhatNeedsIt) {
   util::Runtime runtime(1, 1);
-  CommandContext context;
-  context.runtime = &runtime;
   ipc::CommandTable table;
-  register_deck_commands(table, context);
-  register_picker_commands(table, context);
+  register_deck_commands(table, nullptr, runtime.blocking());
+  register_picker_commands(table, nullptr);
   for (const char* name :
        {"validate_presentation", "detect_file_format", "download_presentation", "delete_file",
         "get_onboarding_complete", "set_onboarding_complete", "load_sample_presentation"})

@@ -4,7 +4,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "commands.hpp"
 #include "notes/notes_commands.hpp"
 #include "util/path_hash.hpp"
 
@@ -22,7 +21,7 @@ NotesTest::NotesTest() {
   fs::create_directories(decks_);
   if (const char* h = std::getenv("HOME")) previous_home_ = h;
   ::setenv("HOME", home_.c_str(), 1);
-  register_notes_commands(table_, CommandContext{});
+  register_notes_commands(table_);
 }
 
 NotesTest::~NotesTest() {

@@ -82,15 +82,9 @@ class AudienceCommandsTest : public ::testing::Test {
  protected:
   void register_with(std::chrono::milliseconds timeout) {
     table_ = {};
-    CommandContext context;
-    context.shell = &shell_;
-    register_audience_commands(table_, context, timeout);
+    register_audience_commands(table_, &shell_, timeout);
   }
-  void SetUp() override {
-    CommandContext context;
-    context.shell = &shell_;
-    register_audience_commands(table_, context);
-  }
+  void SetUp() override { register_audience_commands(table_, &shell_); }
 
   // Runs one command to its answer: the JSON text of the value, or the error text.
   struct Ran {
@@ -210,7 +204,7 @@ TEST_F(AudienceCommandsTest, CloseWithoutAWindowAnswersNullAndChangesNothing) {
 
 TEST(AudienceCommands, AreNotRegisteredWithoutAShell) {
   ipc::CommandTable table;
-  register_audience_commands(table, CommandContext{});
+  register_audience_commands(table, nullptr);
   EXPECT_EQ(table.find("open_audience_window"), nullptr);
   EXPECT_EQ(table.find("close_audience_window"), nullptr);
 }

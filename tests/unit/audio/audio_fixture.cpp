@@ -2,10 +2,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 
-#include <algorithm>
-#include <fstream>
 #include <future>
-#include <sstream>
 
 #include "audio/audio_commands.hpp"
 #include "util/base64.hpp"
@@ -17,8 +14,6 @@ namespace asio = boost::asio;
 namespace fs = std::filesystem;
 
 AudioTest::AudioTest() {
-  fs::create_directories(root() / "home");
-  env_.set("HOME", (root() / "home").string());
   register_audio_commands(table_, runtime_.blocking());
 }
 
@@ -27,26 +22,15 @@ fs::path AudioTest::folder(const std::string& deck_path) const {
 }
 
 void AudioTest::write(const fs::path& path, const std::string& bytes) const {
-  if (path.has_parent_path()) fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  test::write_file(path, bytes);
 }
 
 std::optional<std::string> AudioTest::read(const fs::path& path) const {
-  if (!fs::is_regular_file(path)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return test::read_regular_file(path);
 }
 
 std::vector<std::string> AudioTest::names(const fs::path& path) const {
-  std::vector<std::string> out;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(path, ec)) {
-    out.push_back(entry.path().filename().string());
-  }
-  std::sort(out.begin(), out.end());
-  return out;
+  return test::sorted_names(path);
 }
 
 ipc::Answer AudioTest::call(const std::string& command, const boost::json::object& args) {

@@ -21,13 +21,13 @@ class AudioTest : public ::testing::Test {
  protected:
   AudioTest();
 
-  const std::filesystem::path& root() const { return scratch_.path(); }
+  const std::filesystem::path& root() const { return scratch_.root(); }
   // A deck path text; the deck itself never needs to exist.
   std::string deck() const { return (root() / "decks" / "talk.html").string(); }
   // The recordings folder of the deck at this path text.
   std::filesystem::path folder(const std::string& deck_path) const;
   std::filesystem::path folder() const { return folder(deck()); }
-  std::filesystem::path audio_root() const { return root() / "home" / ".kestrova" / "audio"; }
+  std::filesystem::path audio_root() const { return scratch_.data() / "audio"; }
 
   // Writes a file (parents created); read() gives nothing for anything but a regular file.
   void write(const std::filesystem::path& path, const std::string& bytes) const;
@@ -45,8 +45,7 @@ class AudioTest : public ::testing::Test {
                    std::uint64_t duration_ms = 1500);
 
  private:
-  test::ScratchFolder scratch_{"kestrova-audio"};
-  test::EnvOverride env_;
+  test::ScratchHome scratch_{"kestrova-audio"};
   util::Runtime runtime_{2, 4};
   ipc::CommandTable table_;
 };

@@ -2,30 +2,22 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
-
 namespace kestrova::installer::testing {
 
 namespace fs = std::filesystem;
 
-FakeHome::FakeHome() : root_("installer"), home_(root_.path() / "home") {
-  fs::create_directories(home_);
-  env_.set("HOME", home_.string());
-}
+FakeHome::FakeHome() = default;
 
 FakeHome::~FakeHome() = default;
 
 fs::path FakeHome::write(const fs::path& relative, const std::string& text) const {
-  const fs::path full = home_ / relative;
-  fs::create_directories(full.parent_path());
-  std::ofstream(full, std::ios::binary) << text;
-  return full;
+  return test::write_file(home() / relative, text);
 }
 
 fs::path FakeHome::skill_copy(const fs::path& relative, const std::string& version) const {
   write(relative / ".claude-plugin/plugin.json",
         R"({"name": "kestrova", "version": ")" + version + R"("})");
-  return home_ / relative;
+  return home() / relative;
 }
 
 fs::path FakeHome::script(const fs::path& relative, const std::string& body) const {
@@ -35,7 +27,7 @@ fs::path FakeHome::script(const fs::path& relative, const std::string& body) con
 }
 
 void FakeHome::set_path(const std::string& value) {
-  env_.set("PATH", value);
+  scratch_.set("PATH", value);
 }
 
 }  // namespace kestrova::installer::testing

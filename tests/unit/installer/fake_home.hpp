@@ -15,7 +15,7 @@ class FakeHome {
   FakeHome(const FakeHome&) = delete;
   FakeHome& operator=(const FakeHome&) = delete;
 
-  const std::filesystem::path& home() const { return home_; }
+  std::filesystem::path home() const { return scratch_.home(); }
   // Writes the text to home()/relative, creating its folders; answers the full path.
   std::filesystem::path write(const std::filesystem::path& relative, const std::string& text) const;
   // A skill copy at home()/relative whose manifest names the version.
@@ -28,9 +28,7 @@ class FakeHome {
   void set_path(const std::string& value);
 
  private:
-  test::ScratchFolder root_;
-  std::filesystem::path home_;
-  test::EnvOverride env_;
+  test::ScratchHome scratch_{"installer"};
 };
 
 }  // namespace kestrova::installer::testing

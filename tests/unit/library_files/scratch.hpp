@@ -23,20 +23,17 @@ inline constexpr const char* kNoSlidesDeck =
 class Scratch {
  public:
   Scratch();
-  ~Scratch();
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
 
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path home() const { return path_ / "home"; }
-  std::filesystem::path temp() const { return path_ / "tmp"; }
+  const std::filesystem::path& path() const { return scratch_.root(); }
+  std::filesystem::path home() const { return scratch_.home(); }
+  std::filesystem::path temp() const { return path() / "tmp"; }
   // Writes the bytes to path()/relative, creating its folders; answers the full path.
   std::string write(const std::filesystem::path& relative, const std::string& bytes) const;
 
  private:
-  test::ScratchFolder folder_;
-  std::filesystem::path path_;
-  test::EnvOverride env_;
+  test::ScratchHome scratch_{"library-files"};
 };
 
 }  // namespace kestrova::library::testing

@@ -14,6 +14,7 @@
 
 #include "ipc/dispatcher.hpp"
 #include "support/file_limit.hpp"
+#include "support/scratch_env.hpp"
 
 namespace kestrova::library::testing {
 
@@ -32,10 +33,10 @@ class LibraryTest : public ::testing::Test {
   ~LibraryTest() override;
 
   // Folders: root() holds home() and work(); the process runs in work() during the test.
-  const std::filesystem::path& root() const { return root_; }
-  const std::filesystem::path& home() const { return home_; }
-  const std::filesystem::path& work() const { return work_; }
-  std::filesystem::path data() const { return home_ / ".kestrova"; }
+  const std::filesystem::path& root() const { return scratch_.root(); }
+  std::filesystem::path home() const { return scratch_.home(); }
+  std::filesystem::path work() const { return root() / "work"; }
+  std::filesystem::path data() const { return scratch_.data(); }
 
   // Writes a file (parents created) and returns its path as text. read() gives nothing for
   // anything but a regular file.
@@ -56,8 +57,8 @@ class LibraryTest : public ::testing::Test {
   ipc::Answer call(const std::string& command, const boost::json::object& args = {}) const;
 
  private:
-  std::filesystem::path root_, home_, work_, previous_cwd_;
-  std::optional<std::string> previous_home_;
+  test::ScratchHome scratch_{"kestrova-library"};
+  std::filesystem::path previous_cwd_;
   ipc::CommandTable table_;
 };
 

@@ -10,17 +10,17 @@
 #include <string>
 
 #include "ipc/dispatcher.hpp"
+#include "support/scratch_env.hpp"
 
 namespace kestrova::notes::testing {
 
 class NotesTest : public ::testing::Test {
  protected:
   NotesTest();
-  ~NotesTest() override;
 
-  const std::filesystem::path& home() const { return home_; }
-  const std::filesystem::path& decks() const { return decks_; }
-  std::filesystem::path notes_folder() const { return home_ / ".kestrova" / "notes"; }
+  std::filesystem::path home() const { return scratch_.home(); }
+  std::filesystem::path decks() const { return scratch_.root() / "decks"; }
+  std::filesystem::path notes_folder() const { return scratch_.data() / "notes"; }
   // Where the notes of the deck at this path text are kept.
   std::filesystem::path notes_file(const std::string& deck_path) const;
 
@@ -32,8 +32,7 @@ class NotesTest : public ::testing::Test {
   ipc::Answer call(const std::string& command, const boost::json::object& args) const;
 
  private:
-  std::filesystem::path root_, home_, decks_;
-  std::optional<std::string> previous_home_;
+  test::ScratchHome scratch_{"kestrova-notes"};
   ipc::CommandTable table_;
 };
 

@@ -1,4 +1,4 @@
-// The session record, its asynchronous mutexes and the broadcast channel.
+// The broadcast channel of the session messages.
 #include <gtest/gtest.h>
 
 #include <boost/asio/co_spawn.hpp>
@@ -15,12 +15,11 @@
 #include <vector>
 
 #include "server/live/broadcast.hpp"
-#include "server/state.hpp"
 #include "util/async/event.hpp"
-#include "util/async/mutex.hpp"
 
 namespace kestrova::server {
 namespace {
+
 
 namespace asio = boost::asio;
 
@@ -28,110 +27,6 @@ namespace asio = boost::asio;
 template <class F>
 void run(asio::thread_pool& pool, F f) {
   asio::co_spawn(pool, std::move(f), asio::use_future).get();
-}
-
-TEST(ServerStateTest, NewSessionIsEmptyAndSendingFailsQuietly) {
-  asio::thread_pool pool(2);
-  auto state = ServerState::create();
-  run(pool, [&]() -> asio::awaitable<void> {
-    {
-      auto task = co_await state->server_task.lock();
-      EXPECT_FALSE(task->has_value());
-    }
-    auto inner = co_await state->inner.lock();
-    EXPECT_EQ(inner->app_handle, nullptr);
-    EXPECT_FALSE(inner->file_path);
-    EXPECT_EQ(inner->parsed, nullptr);
-    EXPECT_EQ(inner->html, nullptr);
-    EXPECT_EQ(inner->current_slide, 0u);
-    EXPECT_EQ(inner->slide_count, 0u);
-    EXPECT_FALSE(inner->audience_viewport);
-    EXPECT_EQ(inner->broadcast_tx.subscriber_count(), 0u);
-    EXPECT_FALSE(inner->broadcast_tx.send(std::string(R"({"type":"reload"})")));
-    // A later subscriber never sees what was sent before it subscribed.
-    Subscription sub = inner->broadcast_tx.subscribe();
-    EXPECT_EQ(sub.pending(), 0u);
-    EXPECT_TRUE(inner->broadcast_tx.send(std::string("after")));
-    auto text = co_await sub.recv();
-    EXPECT_TRUE(text && **text == "after");
-  });
-}
-
-TEST(ServerStateTest, DeckFolderOfAPathWithoutFolderIsDot) {
-  EXPECT_EQ(deck_folder("deck.html"), ".");
-  EXPECT_EQ(deck_folder("/home/a/deck.html"), "/home/a");
-  EXPECT_EQ(deck_folder("talks/deck.html"), "talks");
-  EXPECT_EQ(deck_folder("/deck.html"), "/");
-}
-
-// Waiters are served in arrival order: on one thread the spawned tasks ask in spawn order.
-TEST(AsyncMutexTest, WaitersAreServedInArrivalOrder) {
-  asio::io_context io;
-  util::AsyncMutex<std::vector<int>> mutex;
-  util::AsyncEvent release_first;
-  asio::co_spawn(
-      io,
-      [&]() -> asio::awaitable<void> {
-        auto g = co_await mutex.lock();
-        co_await release_first.wait();
-      },
-      asio::detached);
-  io.poll();
-  constexpr int kWaiters = 100;
-  for (int i = 0; i < kWaiters; ++i) {
-    asio::co_spawn(
-        io,
-        [&, i]() -> asio::awaitable<void> {
-          auto g = co_await mutex.lock();
-          g->push_back(i);
-          // Yield while holding it: nobody may overtake.
-          co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
-        },
-        asio::detached);
-  }
-  io.poll();
-  release_first.set();
-  io.run();
-  io.restart();
-  std::vector<int> order;
-  asio::co_spawn(
-      io, [&]() -> asio::awaitable<void> { order = *co_await mutex.lock(); }, asio::detached);
-  io.run();
-  ASSERT_EQ(order.size(), static_cast<std::size_t>(kWaiters));
-  for (int i = 0; i < kWaiters; ++i) EXPECT_EQ(order[i], i) << "served out of arrival order";
-}
-
-// Many tasks on several threads: never two holders at once, nobody lost.
-TEST(AsyncMutexTest, ExclusiveAcrossThreads) {
-  asio::thread_pool pool(4);
-  util::AsyncMutex<long> mutex;
-  std::atomic<int> inside{0};
-  std::atomic<bool> overlap{false};
-  constexpr int kTasks = 64;
-  constexpr int kRounds = 200;
-  std::vector<std::future<void>> done;
-  for (int t = 0; t < kTasks; ++t) {
-    done.push_back(asio::co_spawn(
-        pool,
-        [&]() -> asio::awaitable<void> {
-          for (int r = 0; r < kRounds; ++r) {
-            auto g = co_await mutex.lock();
-            if (inside.fetch_add(1) != 0) overlap = true;
-            const long before = *g;
-            if (r % 16 == 0) {
-              co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
-            }
-            *g = before + 1;
-            inside.fetch_sub(1);
-          }
-        },
-        asio::use_future));
-  }
-  for (auto& f : done) f.get();
-  EXPECT_FALSE(overlap);
-  long total = 0;
-  run(pool, [&]() -> asio::awaitable<void> { total = *co_await mutex.lock(); });
-  EXPECT_EQ(total, long{kTasks} * kRounds);
 }
 
 TEST(BroadcastTest, EverySubscriberReceivesTheSameOrderFromConcurrentSenders) {

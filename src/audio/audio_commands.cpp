@@ -119,9 +119,9 @@ void register_audio_commands(ipc::CommandTable& table, asio::any_io_executor blo
     co_return co_await util::run_blocking(files, std::move(work));
   });
 
-  table.add_async("open_microphone_settings", [pool](const Args&) -> asio::awaitable<Outcome> {
+  table.add_async("open_microphone_settings", [blocking](const Args&) -> asio::awaitable<Outcome> {
     auto work = []() -> Outcome { return ipc::null_outcome(open_microphone_settings()); };
-    co_return co_await util::run_blocking(pool, std::move(work));
+    co_return co_await util::run_blocking(blocking, std::move(work));
   });
 }
 

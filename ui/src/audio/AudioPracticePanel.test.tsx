@@ -1,8 +1,8 @@
 import { act, cleanup, fireEvent, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { hostBridge, setBridge } from "../shell/bridge";
+import { deferred, installFakeBridge, rejectWith, type FakeBridge } from "../shell/testing/fakeBridge";
 import { useAppStore } from "../store/appStore";
-import { deferred, installFakeBridge, rejectWith, type FakeBridge } from "../test/fakeBridge";
 import { AudioPracticePanel } from "./AudioPracticePanel";
 import { bytesToBase64, mergeRecordings } from "./audioUtils";
 

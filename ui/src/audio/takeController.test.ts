@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { deferred } from "../test/fakeBridge";
+import { deferred } from "../shell/testing/fakeBridge";
 import type { AudioCommands, AudioList, LoadedAudio, SlideRef, TakeToSave } from "./audioCommands";
 import { bytesToBase64, MAX_RECORDING_SECONDS, MIC_PERMISSION_MESSAGE } from "./audioUtils";
 import type { Capture } from "./capture";

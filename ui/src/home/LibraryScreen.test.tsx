@@ -10,8 +10,8 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { DRAG_DROP_EVENT } from "../shell/events";
 import { hostBridge, setBridge } from "../shell/bridge";
+import { installFakeBridge, rejectWith, type FakeBridge } from "../shell/testing/fakeBridge";
 import { initialPresentation, useAppStore } from "../store/appStore";
-import { installFakeBridge, rejectWith, type FakeBridge } from "../test/fakeBridge";
 import { LibraryScreen } from "./LibraryScreen";
 import type { RecentFile } from "./rows";
 import { deck as row } from "./testDecks";

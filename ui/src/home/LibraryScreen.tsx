@@ -6,6 +6,7 @@ import { SkillInstallerPanel } from "../installer/SkillInstallerPanel";
 import { SettingsView } from "../settings/SettingsView";
 import { onDragDropEvent } from "../shell/events";
 import { invoke } from "../shell/invoke";
+import { IS_MAC } from "../shell/platform";
 import { getVersion } from "../shell/plugins";
 import { useAppStore } from "../store/appStore";
 import { HelpView } from "./HelpView";
@@ -13,7 +14,7 @@ import { HomeView } from "./HomeView";
 import { createLibraryActions } from "./libraryActions";
 import { OnboardingModal } from "./OnboardingModal";
 import { isSlideSearchKey } from "./rules";
-import { IS_MAC, libraryTips, type HelpTab, type ViewId } from "./screen";
+import { libraryTips, type HelpTab, type ViewId } from "./screen";
 import { Sidebar } from "./Sidebar";
 import { SlidesView } from "./SlidesView";
 

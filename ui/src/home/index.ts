@@ -1,3 +1,2 @@
 export { LibraryScreen } from "./LibraryScreen";
-export { WatchedFoldersCard } from "./WatchedFoldersCard";
 export { RecentFileList } from "./RecentFileList";

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { deferred } from "../test/fakeBridge";
+import { deferred } from "../shell/testing/fakeBridge";
 import { createLibraryActions, type LibraryWorld } from "./libraryActions";
 
 type Answer = (args: Record<string, unknown>) => unknown;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { deleteQuestion, fileNameForQuestion, toDirectoryLabel, toDisplayPath } from "./paths";
+import { deleteQuestion, fileNameForQuestion, toDirectoryLabel } from "./paths";
 
 describe("toDirectoryLabel", () => {
   it.each([
@@ -20,23 +20,6 @@ describe("toDirectoryLabel", () => {
     ["/homes/ann/x.html", "/homes/ann/"],
   ])("%s shows %s", (path, label) => {
     expect(toDirectoryLabel(path)).toBe(label);
-  });
-});
-
-describe("toDisplayPath", () => {
-  it.each([
-    ["/Users/me/Decks", "~/Decks"],
-    ["/home/me/Decks", "~/Decks"],
-    ["/Users/me", "~"],
-    ["/home/me", "~"],
-    ["/home/me/", "~/"],
-    ["/Volumes/Talks", "/Volumes/Talks"],
-    ["/tmp", "/tmp"],
-    ["/Users/", "/Users/"],
-    ["samples", "samples"],
-    ["\\Users\\me\\Decks", "~/Decks"],
-  ])("%s shows %s", (folder, shown) => {
-    expect(toDisplayPath(folder)).toBe(shown);
   });
 });
 

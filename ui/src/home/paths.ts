@@ -1,22 +1,12 @@
-// How library paths are shown. A user's home folder ("/Users/name" or "/home/name") reads as "~".
-
-const HOME_PREFIX = /^\/(?:Users|home)\/[^/]+/;
-
-function withSlashes(path: string): string {
-  return path.replaceAll("\\", "/");
-}
+// How library paths are shown. A user's home folder reads as "~", as in the watched folders.
+import { toDisplayPath, withSlashes } from "../settings/folderPaths";
 
 // The folder of a library entry, ending in "/": "~/talks/" for /home/ann/talks/x.html, the address
 // without its last segment for a web address, "/" for a bare file name.
 export function toDirectoryLabel(path: string): string {
   const pieces = withSlashes(path).split("/");
   pieces.pop();
-  return `${pieces.join("/").replace(HOME_PREFIX, "~")}/`;
-}
-
-// A watched folder as shown in the settings: /home/me/Decks reads ~/Decks, /home/me alone ~.
-export function toDisplayPath(folder: string): string {
-  return withSlashes(folder).replace(HOME_PREFIX, "~");
+  return `${toDisplayPath(pieces.join("/"))}/`;
 }
 
 // The file's own name for the delete question: the last segment, or the whole path without one.

@@ -2,7 +2,6 @@ import { describe, expect, it } from "vitest";
 import {
   errorText,
   firstDeckPath,
-  isMacPlatform,
   isSlideSearchKey,
   isUnsupportedDeckError,
   isWebAddress,
@@ -100,17 +99,6 @@ describe("isSlideSearchKey", () => {
 });
 
 describe("the platform and the header's tips", () => {
-  it.each([
-    ["MacIntel", true],
-    ["Macintosh", true],
-    ["Linux x86_64", false],
-    ["Win32", false],
-    ["iPhone", false],
-    ["", false],
-  ])("%j is a Mac: %s", (platform, expected) => {
-    expect(isMacPlatform(platform)).toBe(expected);
-  });
-
   it("names the search key for the platform", () => {
     expect(libraryTips(true)).toEqual([
       { keys: "⌘F", label: "Search slides" },

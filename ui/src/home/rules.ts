@@ -53,7 +53,3 @@ export function firstDeckPath(paths: readonly string[] | undefined): string | un
 export function isSlideSearchKey(event: Pick<KeyboardEvent, "key" | "metaKey" | "ctrlKey">): boolean {
   return (event.metaKey || event.ctrlKey) && event.key === "f";
 }
-
-export function isMacPlatform(platform: string): boolean {
-  return platform.startsWith("Mac");
-}

@@ -1,11 +1,8 @@
 // The home screen's fixed lists: its views, the sidebar and the header's tips.
 import type { Tip } from "../controls/TipsPopover";
-import { isMacPlatform } from "./rules";
 
 export type ViewId = "home" | "slides" | "installer" | "settings" | "help";
 export type HelpTab = "getting-started" | "unsupported" | "shortcuts" | "links";
-
-export const IS_MAC = isMacPlatform(typeof navigator === "undefined" ? "" : (navigator.platform ?? ""));
 
 export interface SidebarItem {
   id: ViewId;

@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { hostBridge, setBridge } from "../shell/bridge";
-import { deferred, installFakeBridge, rejectWith, type FakeBridge } from "../test/fakeBridge";
+import { deferred, installFakeBridge, rejectWith, type FakeBridge } from "../shell/testing/fakeBridge";
 import { FloatingNotesViewer } from "./FloatingNotesViewer";
 import { noteHtml } from "./notesKit";
 

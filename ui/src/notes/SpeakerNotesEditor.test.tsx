@@ -2,7 +2,7 @@ import type { Editor } from "@tiptap/core";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { hostBridge, setBridge } from "../shell/bridge";
-import { deferred, installFakeBridge, rejectWith, type FakeBridge } from "../test/fakeBridge";
+import { deferred, installFakeBridge, rejectWith, type FakeBridge } from "../shell/testing/fakeBridge";
 import { boldTooltip } from "./platform";
 import { RESET_FAILED_ALERT, SpeakerNotesEditor } from "./SpeakerNotesEditor";
 

@@ -4,8 +4,9 @@ import { Placeholder } from "@tiptap/extension-placeholder";
 import { type Editor, EditorContent, useEditor, useEditorState } from "@tiptap/react";
 import { type MouseEvent, useEffect, useRef, useState } from "react";
 import { invoke } from "../shell/invoke";
+import { IS_MAC } from "../shell/platform";
 import { mergeClassNames } from "../controls/mergeClassNames";
-import { IS_MAC_PLATFORM, boldTooltip } from "./platform";
+import { boldTooltip } from "./platform";
 import { createNoteSaver, type NoteTarget } from "./noteSaver";
 import { noteTextToDocValue, plainTextToNotesDoc, type NotesNode } from "./notesDoc";
 import { notesKit, toNotesDocNode } from "./notesKit";
@@ -150,7 +151,7 @@ export function SpeakerNotesEditor({ filePath, slideIndex }: SpeakerNotesEditorP
       <div data-slot="notes-toolbar" className="flex shrink-0 items-center gap-1 border-b border-(--bg-border) px-3 py-1">
         <ToolButton
           icon="format_bold"
-          title={boldTooltip(IS_MAC_PLATFORM)}
+          title={boldTooltip(IS_MAC)}
           active={active?.bold ?? false}
           onMouseDown={onToolPress((e) => e.chain().focus().toggleBold().run())}
         />

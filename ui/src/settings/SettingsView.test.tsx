@@ -1,8 +1,8 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { hostBridge, setBridge } from "../shell/bridge";
+import { deferred, installFakeBridge, rejectWith, type FakeBridge } from "../shell/testing/fakeBridge";
 import { UPDATE_PROGRESS_EVENT } from "../shell/updater";
-import { deferred, installFakeBridge, rejectWith, type FakeBridge } from "../test/fakeBridge";
 import { SettingsView } from "./SettingsView";
 import { UpdateBanner } from "./UpdateBanner";
 

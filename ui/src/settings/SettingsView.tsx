@@ -1,6 +1,6 @@
-import { WatchedFoldersCard } from "../home/WatchedFoldersCard";
 import { AboutCard } from "./AboutCard";
 import { PresentationServerCard } from "./PresentationServerCard";
+import { WatchedFoldersCard } from "./WatchedFoldersCard";
 
 export interface SettingsViewProps {
   onFoldersChanged?: () => void;

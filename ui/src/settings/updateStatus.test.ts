@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { deferred } from "../shell/testing/fakeBridge";
 import type { DownloadEvent } from "../shell/updater";
-import { deferred } from "../test/fakeBridge";
 import {
   findUpdate,
   NOT_INSTALLABLE,

@@ -1,9 +1,9 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { installFakeBridge, rejectWith } from "../test/fakeBridge";
 import { hostBridge, setBridge } from "./bridge";
 import { ask, confirm, message, open, save } from "./dialogs";
 import { emit, emitTo } from "./events";
 import { exit, revealItemInDir } from "./plugins";
+import { installFakeBridge, rejectWith } from "./testing/fakeBridge";
 
 afterEach(() => setBridge(hostBridge));
 

@@ -1,9 +1,9 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { installFakeBridge } from "../test/fakeBridge";
 import { BRIDGE_MISSING, hostBridge, setBridge, type EventHandler } from "./bridge";
 import { DRAG_DROP_EVENT, listen, onDragDropEvent } from "./events";
 import { invoke } from "./invoke";
 import { getVersion, openUrl, relaunch } from "./plugins";
+import { installFakeBridge } from "./testing/fakeBridge";
 
 afterEach(() => {
   delete window.__KESTROVA_BRIDGE__;

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { deferred, installFakeBridge, type FakeBridge } from "../test/fakeBridge";
 import { hostBridge, setBridge } from "./bridge";
+import { deferred, installFakeBridge, type FakeBridge } from "./testing/fakeBridge";
 import { checkUpdate, UPDATE_PROGRESS_EVENT, type DownloadEvent } from "./updater";
 
 let bridge: FakeBridge;

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { deferred, installFakeBridge, rejectWith, type FakeBridge } from "../test/fakeBridge";
+import { deferred, installFakeBridge, rejectWith, type FakeBridge } from "../shell/testing/fakeBridge";
 import { fileNameOf, useAppStore, type AudioSlice } from "./appStore";
 
 const pristine = useAppStore.getState();

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useState, type FormEvent } from "react";
 import { Button } from "../controls/Button";
 import { Input } from "../controls/Input";
 import { invoke } from "../shell/invoke";
-import { toDisplayPath } from "./paths";
+import { toDisplayPath } from "./folderPaths";
 
 export interface WatchedFoldersCardProps {
   onFoldersChanged?: () => void;

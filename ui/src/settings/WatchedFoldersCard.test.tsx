@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { hostBridge, setBridge } from "../shell/bridge";
-import { installFakeBridge, rejectWith, type FakeBridge } from "../test/fakeBridge";
+import { installFakeBridge, rejectWith, type FakeBridge } from "../shell/testing/fakeBridge";
 import { WatchedFoldersCard } from "./WatchedFoldersCard";
 
 let bridge: FakeBridge;

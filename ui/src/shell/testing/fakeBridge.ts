@@ -1,6 +1,6 @@
 // A scripted stand-in for the shell bridge: answers per command, records every call, and lets a
 // test deliver events to the listeners.
-import { setBridge, type Bridge, type EventHandler } from "../shell/bridge";
+import { setBridge, type Bridge, type EventHandler } from "../bridge";
 
 type Answer = (args: Record<string, unknown>) => unknown;
 

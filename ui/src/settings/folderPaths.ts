@@ -1,0 +1,12 @@
+// How folders are shown. A user's home folder ("/Users/name" or "/home/name") reads as "~".
+
+const HOME_PREFIX = /^\/(?:Users|home)\/[^/]+/;
+
+export function withSlashes(path: string): string {
+  return path.replaceAll("\\", "/");
+}
+
+// A watched folder as shown in the settings: /home/me/Decks reads ~/Decks, /home/me alone ~.
+export function toDisplayPath(folder: string): string {
+  return withSlashes(folder).replace(HOME_PREFIX, "~");
+}

@@ -1,10 +1,14 @@
 // The route table of the local server.
 #include <gtest/gtest.h>
 
+#include <boost/beast/http/verb.hpp>
+
 #include "server/routes.hpp"
 
 namespace kestrova::server {
 namespace {
+
+namespace http = boost::beast::http;
 
 TEST(RoutesTest, MatchingIsExact) {
   const struct {

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "util/async/event.hpp"
 #include "util/async/mutex.hpp"
 
 namespace kestrova::util {
 namespace {
-
 
 namespace asio = boost::asio;
 

@@ -1,20 +1,19 @@
 // The pages built from the open deck.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <string>
 
 #include "server/deck/pages.hpp"
+#include "support/scratch_env.hpp"
 
 namespace kestrova::server {
 namespace {
 
 std::string read_fixture(const std::string& name) {
-  std::ifstream in(std::string(KESTROVA_FIXTURES) + "/decks/server/" + name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return test::read_regular_file(std::filesystem::path(KESTROVA_FIXTURES) / "decks" / "server" /
+                                 name)
+      .value_or("");
 }
 
 TEST(DeckPagesTest, ScriptGoesBeforeTheLastClosingBodyTag) {

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "server/live/broadcast.hpp"
-#include "util/async/event.hpp"
 
 namespace kestrova::server {
 namespace {

@@ -2,15 +2,9 @@
 
 #include <cstring>
 
+#include "util/ascii.hpp"
+
 namespace kestrova::notes {
-
-namespace {
-
-char lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
 
 std::size_t find_ascii_nocase(std::string_view text, std::string_view lower_word,
                               std::size_t from) {
@@ -21,7 +15,7 @@ std::size_t find_ascii_nocase(std::string_view text, std::string_view lower_word
   const std::size_t last_start = text.size() - lower_word.size();
   for (std::size_t i = from; i <= last_start; ++i) {
     if (letter) {
-      if (lower(text[i]) != first) continue;
+      if (util::ascii_lower(text[i]) != first) continue;
     } else {
       // A word that starts with a non-letter ("<script"): jump straight to its next candidate.
       const void* hit = std::memchr(text.data() + i, first, last_start - i + 1);
@@ -29,7 +23,7 @@ std::size_t find_ascii_nocase(std::string_view text, std::string_view lower_word
       i = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
     }
     std::size_t k = 1;
-    while (k < lower_word.size() && lower(text[i + k]) == lower_word[k]) ++k;
+    while (k < lower_word.size() && util::ascii_lower(text[i + k]) == lower_word[k]) ++k;
     if (k == lower_word.size()) return i;
   }
   return std::string_view::npos;

@@ -8,6 +8,7 @@
 #include <boost/json/string_view.hpp>
 
 #include "server/slots/multipart.hpp"
+#include "util/ascii.hpp"
 #include "util/utf8.hpp"
 
 namespace kestrova::server {
@@ -84,14 +85,6 @@ std::string decode_ascii_compatible(std::string_view bytes) {
 
 enum class Encoding { utf8, utf16le, utf16be, replacement, ascii_compatible };
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // Encoding labels as browsers know them. Every label not named here but known to them decodes
 // ASCII as ASCII and is treated as `ascii_compatible`; an unknown label means UTF-8, which for a
 // slot id comes to the same.
@@ -102,7 +95,7 @@ Encoding encoding_for_label(std::string_view label) {
   while (!label.empty() && std::string_view(" \t\n\f\r").find(label.back()) != label.npos) {
     label.remove_suffix(1);
   }
-  const std::string name = ascii_lower(label);
+  const std::string name = util::ascii_lower(label);
   static constexpr std::array<std::string_view, 7> kUtf16le = {
       "csunicode", "iso-10646-ucs-2", "ucs-2", "unicode", "unicodefeff", "utf-16", "utf-16le"};
   static constexpr std::array<std::string_view, 2> kUtf16be = {"unicodefffe", "utf-16be"};
@@ -165,7 +158,7 @@ std::optional<std::string> upload_extension(std::string_view file_name) {
   if (!util::is_valid_utf8(file_name)) return std::nullopt;
   const auto parts = split_file_name(file_name);
   if (!parts.extension) return std::nullopt;
-  return ascii_lower(*parts.extension);
+  return util::ascii_lower(*parts.extension);
 }
 
 bool validate_image_bytes(std::string_view data, std::string_view extension) {

@@ -1,9 +1,11 @@
-// Character-level helpers: UTF-8 decoding and encoding, Unicode white space trimming.
+// Character-level helpers: UTF-8 decoding and encoding, Unicode white space trimming, ASCII case
+// folding.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
+#include "util/ascii.hpp"
 #include "util/utf8.hpp"
 
 namespace kestrova::util {
@@ -125,6 +127,64 @@ TEST(TrimUnicodeSpace, StopsAtTheFirstNonSpaceOrIllFormedCharacter) {
     SCOPED_TRACE(testing::PrintToString(c.text));
     EXPECT_EQ(trim_unicode_space(c.text), c.both);
     EXPECT_EQ(trim_leading_unicode_space(c.text), c.leading);
+  }
+}
+
+TEST(AsciiCase, FoldsOnlyAsciiLetters) {
+  // The characters just outside the letter ranges ("@[`{") and bytes outside ASCII stay as they
+  // are: no locale and no bit trick changes them.
+  EXPECT_EQ(ascii_lower("AZaz09@[`{ \xC3\x80\xC3\xA0\xC4\xB0"),
+            "azaz09@[`{ \xC3\x80\xC3\xA0\xC4\xB0");
+  EXPECT_EQ(ascii_lower(""), "");
+  for (int i = 0; i < 256; ++i) {
+    const char c = static_cast<char>(i);
+    const bool upper = c >= 'A' && c <= 'Z';
+    const bool lower = c >= 'a' && c <= 'z';
+    EXPECT_EQ(is_ascii_letter(c), upper || lower) << i;
+    EXPECT_EQ(ascii_lower(c), upper ? static_cast<char>(i + 32) : c) << i;
+    EXPECT_EQ(ascii_upper(c), lower ? static_cast<char>(i - 32) : c) << i;
+  }
+}
+
+TEST(AsciiCase, ComparesWithoutCase) {
+  const struct {
+    std::string a, b;
+    bool equal;
+  } cases[] = {
+      {"", "", true},
+      {"Content-Type", "content-type", true},
+      {"LOCALHOST", "localhost", true},
+      {"localhost", "LocalHost", true},
+      {"a", "ab", false},
+      {"ab", "a", false},
+      {"[", "{", false},  // 0x5B and 0x7B differ only in the case bit
+      {"@", "`", false},
+      {"^", "~", false},
+      {"\xC3\x80", "\xC3\xA0", false},  // U+00C0 and U+00E0: no folding outside ASCII
+      {"a\0b"s, "A\0B"s, true},
+      {"a\0b"s, "a\0c"s, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.a) + " " + testing::PrintToString(c.b));
+    EXPECT_EQ(equals_ascii_nocase(c.a, c.b), c.equal);
+    EXPECT_EQ(equals_ascii_nocase(c.b, c.a), c.equal);
+  }
+
+  const struct {
+    std::string text, prefix;
+    bool starts;
+  } prefixes[] = {
+      {"HTTPS://example.org", "https://", true},
+      {"https://", "https://", true},
+      {"http://", "https://", false},
+      {"file:", "FILE:", true},
+      {"x", "", true},
+      {"", "x", false},
+      {"fil", "file:", false},
+      {"{ile:", "[ile:", false},
+  };
+  for (const auto& c : prefixes) {
+    EXPECT_EQ(starts_with_ascii_nocase(c.text, c.prefix), c.starts) << c.text << " " << c.prefix;
   }
 }
 

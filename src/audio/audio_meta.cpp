@@ -2,6 +2,7 @@
 
 #include "audio/audio_rules.hpp"
 #include "util/json.hpp"
+#include "util/stored_json.hpp"
 
 namespace kestrova::audio {
 
@@ -41,17 +42,6 @@ Result<SlideAudioInfo> read_slide(const json::value& value) {
   return info;
 }
 
-Result<SlideAudioMap> read_slides(const json::value& value) {
-  if (!value.is_object()) return util::invalid_json_type(value, "a map");
-  SlideAudioMap slides;
-  for (const auto& member : value.get_object()) {
-    auto info = read_slide(member.value());
-    if (!info) return info.error();
-    slides[std::string(member.key())] = std::move(*info);
-  }
-  return slides;
-}
-
 }  // namespace
 
 json::object slide_audio_info_json(const SlideAudioInfo& info) {
@@ -76,26 +66,16 @@ json::object audio_meta_json(const AudioMeta& meta) {
 }
 
 Result<AudioMeta> read_audio_meta(std::string_view text) {
-  auto document = util::parse_json(text);
-  if (!document) return document.error();
-  if (!document->is_object()) return util::invalid_json_type(*document, "struct AudioMeta");
   AudioMeta meta;
-  bool have_path = false, have_slides = false;
-  for (const auto& member : document->get_object()) {
-    if (member.key() == "file_path") {
-      auto path = util::read_string_field(member.value());
-      if (!path) return path.error();
-      meta.file_path = std::move(*path);
-      have_path = true;
-    } else if (member.key() == "slides") {
-      auto slides = read_slides(member.value());
-      if (!slides) return slides.error();
-      meta.slides = std::move(*slides);
-      have_slides = true;
-    }
-  }
-  if (!have_path) return fail("missing field `file_path`");
-  if (!have_slides) return fail("missing field `slides`");
+  auto path = util::read_file_path_and_slides(
+      text, "struct AudioMeta", [&](std::string_view key, const json::value& value) -> Result<> {
+        auto info = read_slide(value);
+        if (!info) return info.error();
+        meta.slides[std::string(key)] = std::move(*info);
+        return {};
+      });
+  if (!path) return path.error();
+  meta.file_path = std::move(*path);
   return meta;
 }
 

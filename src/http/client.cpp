@@ -6,6 +6,7 @@
 #include <array>
 
 #include "http/transfer.hpp"
+#include "util/ascii.hpp"
 
 namespace kestrova::http {
 namespace {
@@ -13,15 +14,6 @@ namespace {
 // Idle connections are kept at most this long, and at most this many at once.
 constexpr long kMaxIdleSeconds = 15;
 constexpr long kMaxIdleConnections = 10;
-
-char lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return lower(x) == lower(y); });
-}
 
 void init_curl_once() {
   static std::once_flag once;
@@ -66,12 +58,12 @@ class StringSink final : public BodySink {
 
 bool is_https(std::string_view url) {
   constexpr std::string_view scheme = "https://";
-  return url.size() >= scheme.size() && equals_ignoring_case(url.substr(0, scheme.size()), scheme);
+  return util::starts_with_ascii_nocase(url, scheme);
 }
 
 const std::string* Head::find(std::string_view name) const {
   for (const auto& header : headers) {
-    if (equals_ignoring_case(header.name, name)) return &header.value;
+    if (util::equals_ascii_nocase(header.name, name)) return &header.value;
   }
   return nullptr;
 }

@@ -7,6 +7,8 @@
 
 #include <boost/url/parse.hpp>
 
+#include "util/ascii.hpp"
+
 namespace kestrova::http {
 namespace {
 
@@ -15,17 +17,11 @@ constexpr std::array<const char*, 6> kProxyVariables = {"ALL_PROXY",   "all_prox
                                                         "https_proxy", "HTTP_PROXY", "http_proxy"};
 constexpr std::array<const char*, 2> kNoProxyVariables = {"NO_PROXY", "no_proxy"};
 
-char lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool is_proxy_scheme(std::string_view scheme) {
   static constexpr std::array<std::string_view, 6> kSchemes = {"http",    "https",  "socks4",
                                                                "socks4a", "socks5", "socks5h"};
   for (std::string_view known : kSchemes) {
-    if (known.size() == scheme.size() && std::equal(known.begin(), known.end(), scheme.begin(),
-                                                    [](char a, char b) { return a == lower(b); }))
-      return true;
+    if (util::equals_ascii_nocase(known, scheme)) return true;
   }
   return false;
 }

@@ -2,19 +2,11 @@
 
 #include <algorithm>
 
+#include "util/ascii.hpp"
+
 namespace kestrova::library {
 
 namespace {
-
-char lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), lower);
-  return out;
-}
 
 bool is_header_text(std::string_view value) {
   return std::all_of(value.begin(), value.end(), [](char c) {
@@ -34,7 +26,7 @@ bool has_web_scheme(std::string_view url) {
 bool is_html_response(const std::string* content_type, std::string_view url) {
   if (content_type != nullptr && !is_header_text(*content_type)) content_type = nullptr;
   if (content_type == nullptr || content_type->empty()) return true;
-  if (lowered(*content_type).find("text/html") != std::string::npos) return true;
+  if (util::ascii_lower(*content_type).find("text/html") != std::string::npos) return true;
   return url.ends_with(".html") || url.ends_with(".htm");
 }
 
@@ -49,7 +41,7 @@ bool has_generator_mark(std::string_view text) {
       folded += 'k';
       i += kelvin.size() - 1;
     } else {
-      folded += lower(text[i]);
+      folded += util::ascii_lower(text[i]);
     }
   }
   return folded.find(kGeneratorMark) != std::string::npos;

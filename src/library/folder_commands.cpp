@@ -22,15 +22,13 @@ void register_folder_commands(ipc::CommandTable& table) {
   table.add_sync("add_watched_folder", [](const Args& args) -> Outcome {
     auto folder = args.text("folder");
     if (!folder) return folder.error();
-    if (auto added = add_watched_folder(*folder); !added) return added.error();
-    return json::value(nullptr);
+    return ipc::null_outcome(add_watched_folder(*folder));
   });
 
   table.add_sync("remove_watched_folder", [](const Args& args) -> Outcome {
     auto folder = args.text("folder");
     if (!folder) return folder.error();
-    if (auto removed = remove_watched_folder(*folder); !removed) return removed.error();
-    return json::value(nullptr);
+    return ipc::null_outcome(remove_watched_folder(*folder));
   });
 
   table.add_sync("scan_watched_folders", [](const Args&) -> Outcome {

@@ -19,15 +19,13 @@ void register_recent_commands(ipc::CommandTable& table) {
     if (!path) return path.error();
     auto slide_count = args.unsigned_int("slideCount");
     if (!slide_count) return slide_count.error();
-    if (auto added = add_recent_file(*path, *slide_count); !added) return added.error();
-    return json::value(nullptr);
+    return ipc::null_outcome(add_recent_file(*path, *slide_count));
   });
 
   table.add_sync("remove_recent_file", [](const Args& args) -> Outcome {
     auto path = args.text("path");
     if (!path) return path.error();
-    if (auto removed = remove_recent_file(*path); !removed) return removed.error();
-    return json::value(nullptr);
+    return ipc::null_outcome(remove_recent_file(*path));
   });
 }
 

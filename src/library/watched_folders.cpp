@@ -13,6 +13,7 @@
 #include "util/files.hpp"
 #include "util/json.hpp"
 #include "util/stored_json.hpp"
+#include "util/utf8.hpp"
 
 namespace kestrova::library {
 
@@ -27,54 +28,6 @@ bool is_directory(std::string_view path) {
   if (path.find('\0') != std::string_view::npos) return false;
   struct stat info {};
   return ::stat(std::string(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool is_unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-// The code point of the well-formed sequence text[at, at + length), or nothing.
-std::optional<char32_t> decode(std::string_view text, std::size_t at, std::size_t length) {
-  if (length == 0 || at + length > text.size()) return std::nullopt;
-  const auto lead = static_cast<unsigned char>(text[at]);
-  if (length == 1) return lead < 0x80 ? std::optional<char32_t>(lead) : std::nullopt;
-  const unsigned char masks[] = {0, 0, 0x1F, 0x0F, 0x07};
-  char32_t c = lead & masks[length];
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[at + i]);
-    if ((next & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (next & 0x3F);
-  }
-  return c;
-}
-
-std::size_t sequence_length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 0;
-}
-
-std::string_view trim_unicode_space(std::string_view text) {
-  while (!text.empty()) {
-    const std::size_t n = sequence_length(static_cast<unsigned char>(text.front()));
-    const auto c = decode(text, 0, n);
-    if (!c || !is_unicode_space(*c)) break;
-    text.remove_prefix(n);
-  }
-  while (!text.empty()) {
-    std::size_t start = text.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    const std::size_t n = text.size() - start;
-    if (sequence_length(static_cast<unsigned char>(text[start])) != n) break;
-    const auto c = decode(text, start, n);
-    if (!c || !is_unicode_space(*c)) break;
-    text.remove_suffix(n);
-  }
-  return text;
 }
 
 Result<> write_folder_list(const fs::path& file, const std::vector<std::string>& folders) {
@@ -115,7 +68,7 @@ std::vector<std::string> watched_folders_or_none() {
 }  // namespace
 
 std::string normalize_watched_folder(std::string_view text, const std::optional<fs::path>& home) {
-  std::string out(trim_unicode_space(text));
+  std::string out(util::trim_unicode_space(text));
   std::replace(out.begin(), out.end(), '\\', '/');
   if (out.starts_with("file://")) out.erase(0, 7);
   if (out.size() >= 2 && out.ends_with('/') && !out.ends_with(":/")) out.pop_back();

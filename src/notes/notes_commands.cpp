@@ -31,8 +31,7 @@ void register_notes_commands(ipc::CommandTable& table) {
     if (!slide_index) return slide_index.error();
     auto text = args.text("text");
     if (!text) return text.error();
-    if (auto saved = save_note(*path, *slide_index, *text); !saved) return saved.error();
-    return json::value(nullptr);
+    return ipc::null_outcome(save_note(*path, *slide_index, *text));
   });
 
   table.add_sync("has_sidecar_notes", [](const Args& args) -> Outcome {

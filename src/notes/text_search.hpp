@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "util/utf8.hpp"
+
 namespace kestrova::notes {
 
 // The first occurrence of `lower_word` (lower-case ASCII) at or after `from`, ASCII letters
@@ -10,7 +12,7 @@ namespace kestrova::notes {
 std::size_t find_ascii_nocase(std::string_view text, std::string_view lower_word,
                               std::size_t from = 0);
 
-// The text without Unicode white space at either end. The text must be valid UTF-8.
-std::string_view trim_unicode_space(std::string_view text);
+// The text without Unicode white space at either end.
+using util::trim_unicode_space;
 
 }  // namespace kestrova::notes

@@ -1,23 +1,11 @@
 #include "shell/navigation_policy.hpp"
 
 #include <array>
-#include <cctype>
 
 #include "config/settings.hpp"
+#include "util/ascii.hpp"
 
 namespace kestrova::shell {
-
-namespace {
-
-bool starts_with_nocase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::string_view scheme_origin() {
   static const std::string origin = [] {
@@ -48,7 +36,7 @@ std::string app_start_page() {
 
 bool is_app_page(std::string_view uri) {
   const std::string_view origin = app_origin();
-  if (!starts_with_nocase(uri, origin)) return false;
+  if (!util::starts_with_ascii_nocase(uri, origin)) return false;
   const std::string_view rest = uri.substr(origin.size());
   return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
 }
@@ -57,7 +45,7 @@ bool main_window_may_load(std::string_view uri) {
   static constexpr std::array<std::string_view, 5> kWebSchemes = {
       "http:", "https:", "about:", "data:", "blob:"};
   for (std::string_view scheme : kWebSchemes) {
-    if (starts_with_nocase(uri, scheme)) return true;
+    if (util::starts_with_ascii_nocase(uri, scheme)) return true;
   }
   const auto colon = uri.find(':');
   return colon != std::string_view::npos && uri.substr(0, colon) == config::app_scheme;

@@ -1,8 +1,8 @@
 #include "shell/uri_list.hpp"
 
-#include <cctype>
 #include <optional>
 
+#include "util/ascii.hpp"
 #include "util/hex.hpp"
 
 namespace kestrova::shell {
@@ -29,16 +29,6 @@ std::optional<std::string> percent_decode(std::string_view text) {
   return out;
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
 std::string_view trim(std::string_view line) {
   while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
@@ -50,7 +40,7 @@ std::string_view trim(std::string_view line) {
 
 std::string path_from_file_uri(std::string_view uri) {
   constexpr std::string_view kScheme = "file:";
-  if (uri.size() < kScheme.size() || !iequals(uri.substr(0, kScheme.size()), kScheme)) return {};
+  if (!util::starts_with_ascii_nocase(uri, kScheme)) return {};
   std::string_view rest = uri.substr(kScheme.size());
   // Query and fragment are not part of a file's name.
   rest = rest.substr(0, rest.find_first_of("?#"));
@@ -59,7 +49,7 @@ std::string path_from_file_uri(std::string_view uri) {
     const auto slash = rest.find('/');
     if (slash == std::string_view::npos) return {};
     const std::string_view host = rest.substr(0, slash);
-    if (!host.empty() && !iequals(host, "localhost")) return {};
+    if (!host.empty() && !util::equals_ascii_nocase(host, "localhost")) return {};
     rest.remove_prefix(slash);
   }
   if (!rest.starts_with('/')) return {};

@@ -2,8 +2,10 @@
 // Data files (the library's lists, notes): read whole as UTF-8 text, written whole in the pretty
 // form through the atomic writer, so an interrupted write never leaves a truncated list behind.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <boost/json/value.hpp>
 
@@ -17,5 +19,14 @@ Result<std::optional<std::string>> read_stored_text(const std::filesystem::path&
 
 // Replaces the file with the value in the pretty form. The error is the system's description.
 Result<> write_stored_json(const std::filesystem::path& file, const boost::json::value& value);
+
+// The per-deck files (notes, recording records) hold {"file_path": ..., "slides": {key: value}}:
+// both members required, other members skipped. Each slide's value is handed with its key to
+// `read_slide`, in the file's order, and its error ends the reading; `record` names what the
+// document should have been when it is no object ("struct NotesFile"). The answer is the file
+// path; the error is the reader's description ("missing field `slides`").
+using SlideReader = std::function<Result<>(std::string_view key, const boost::json::value& value)>;
+Result<std::string> read_file_path_and_slides(std::string_view text, std::string_view record,
+                                              const SlideReader& read_slide);
 
 }  // namespace kestrova::util

@@ -5,24 +5,18 @@
 #include <utility>
 
 #include "server/pages/embedded_pages.hpp"
+#include "util/ascii.hpp"
 
 namespace kestrova::server {
 
 namespace {
-
-char lower_ascii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // Position of the last "</body>", letters compared without case, bytes otherwise exactly.
 std::size_t find_last_body_close(std::string_view html) {
   constexpr std::string_view tag = "</body>";
   if (html.size() < tag.size()) return std::string_view::npos;
   for (std::size_t p = html.size() - tag.size() + 1; p-- > 0;) {
-    bool match = true;
-    for (std::size_t i = 0; i < tag.size() && match; ++i)
-      match = lower_ascii(html[p + i]) == tag[i];
-    if (match) return p;
+    if (util::equals_ascii_nocase(html.substr(p, tag.size()), tag)) return p;
   }
   return std::string_view::npos;
 }

@@ -3,26 +3,11 @@
 #include <string>
 
 #include "server/http/app_scheme.hpp"
+#include "util/ascii.hpp"
 
 namespace kestrova::server {
 
 namespace http = boost::beast::http;
-
-namespace {
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 bool is_allowed_origin(std::string_view origin) {
   if (origin.empty()) return false;
@@ -46,7 +31,7 @@ bool is_allowed_host(std::string_view host, std::uint16_t port) {
   } else if (port != 80) {
     return false;  // only the default port of http may be left out
   }
-  return equals_ignoring_ascii_case(name, "localhost") || name == "127.0.0.1";
+  return util::equals_ascii_nocase(name, "localhost") || name == "127.0.0.1";
 }
 
 std::optional<std::string_view> request_origin(const http::fields& request) {

@@ -1,11 +1,8 @@
 #include "server/live/audience_window.hpp"
 
-#include <boost/json/value.hpp>
-
 namespace kestrova::server {
 
 namespace asio = boost::asio;
-namespace json = boost::json;
 
 namespace {
 
@@ -19,15 +16,13 @@ asio::awaitable<ipc::Outcome> open_command(shell::Shell* shell, std::chrono::mil
                                            const ipc::Args& args) {
   auto port = args.port("port");
   if (!port) co_return port.error();
-  auto opened = co_await open_audience_window(*shell, *port, timeout);
-  if (!opened) co_return opened.error();
-  co_return json::value(nullptr);
+  const Result<> opened = co_await open_audience_window(*shell, *port, timeout);
+  co_return ipc::null_outcome(opened);
 }
 
 asio::awaitable<ipc::Outcome> close_command(shell::Shell* shell) {
-  auto closed = co_await close_audience_window(*shell);
-  if (!closed) co_return closed.error();
-  co_return json::value(nullptr);
+  const Result<> closed = co_await close_audience_window(*shell);
+  co_return ipc::null_outcome(closed);
 }
 
 }  // namespace

@@ -63,9 +63,8 @@ void register_server_commands(ipc::CommandTable& table, std::shared_ptr<ServerSt
   table.add_async("broadcast_draw", [session](const Args& args) -> asio::awaitable<Outcome> {
     auto msg = args.text("msg");
     if (!msg) co_return msg.error();
-    auto sent = co_await broadcast_draw(*session, std::move(*msg));
-    if (!sent) co_return sent.error();
-    co_return json::value(nullptr);
+    const Result<> sent = co_await broadcast_draw(*session, std::move(*msg));
+    co_return ipc::null_outcome(sent);
   });
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "util/ascii.hpp"
+
 namespace kestrova::server {
 
 namespace {
@@ -13,16 +15,6 @@ bool is_token_char(char c) {
 
 bool is_blank(char c) {
   return c == ' ' || c == '\t';
-}
-
-char ascii_lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return ascii_lower(x) == ascii_lower(y);
-         });
 }
 
 std::string_view trim_blanks(std::string_view s) {
@@ -87,7 +79,7 @@ std::optional<std::string> disposition_parameter(std::string_view value, std::st
       while (!s.done() && s.peek() != ';') ++s.at;
       parameter = std::string(trim_blanks(value.substr(start, s.at - start)));
     }
-    if (equals_ignoring_case(key, wanted)) return parameter;
+    if (util::equals_ascii_nocase(key, wanted)) return parameter;
   }
   return std::nullopt;
 }
@@ -114,11 +106,11 @@ std::optional<PartHeaders> parse_part_headers(std::string_view block) {
     if (!std::all_of(name.begin(), name.end(), is_token_char)) return std::nullopt;
     const std::string_view value = trim_blanks(line.substr(colon + 1));
     if (!is_valid_header_value(value)) return std::nullopt;
-    if (equals_ignoring_case(name, "content-disposition") && !have_disposition) {
+    if (util::equals_ascii_nocase(name, "content-disposition") && !have_disposition) {
       have_disposition = true;
       headers.name = disposition_parameter(value, "name");
       headers.file_name = disposition_parameter(value, "filename");
-    } else if (equals_ignoring_case(name, "content-type") && !headers.content_type) {
+    } else if (util::equals_ascii_nocase(name, "content-type") && !headers.content_type) {
       headers.content_type = std::string(value);
     }
   }
@@ -154,7 +146,7 @@ std::optional<std::string> media_type_parameter(std::string_view media_type,
       value = std::string(s.token());
       if (value.empty()) return std::nullopt;
     }
-    if (!found && equals_ignoring_case(key, parameter)) found = std::move(value);
+    if (!found && util::equals_ascii_nocase(key, parameter)) found = std::move(value);
   }
 }
 
@@ -165,7 +157,8 @@ std::optional<std::string> form_data_boundary(std::string_view content_type) {
   if (s.done() || s.peek() != '/') return std::nullopt;
   ++s.at;
   const std::string_view subtype = s.token();
-  if (!equals_ignoring_case(type, "multipart") || !equals_ignoring_case(subtype, "form-data")) {
+  if (!util::equals_ascii_nocase(type, "multipart") ||
+      !util::equals_ascii_nocase(subtype, "form-data")) {
     return std::nullopt;
   }
   auto boundary = media_type_parameter(content_type, "boundary");

@@ -8,6 +8,8 @@
 #include <boost/json/string_view.hpp>
 
 #include "server/slots/multipart.hpp"
+#include "util/ascii.hpp"
+#include "util/utf8.hpp"
 
 namespace kestrova::server {
 
@@ -17,89 +19,24 @@ constexpr std::array<std::string_view, 6> kImageExtensions = {"png", "jpg",  "jp
                                                               "gif", "webp", "svg"};
 constexpr char32_t kReplacement = 0xFFFD;
 
-// The code point at the start of `bytes` and its length, or nothing for an invalid sequence
-// (overlong forms, surrogates, values past U+10FFFF, a sequence cut short).
-std::optional<std::pair<char32_t, std::size_t>> next_code_point(std::string_view bytes) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return std::pair{char32_t{lead}, std::size_t{1}};
-  std::size_t length = 0;
-  char32_t value = 0;
-  char32_t minimum = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, value = lead & 0x1F, minimum = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, value = lead & 0x0F, minimum = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, value = lead & 0x07, minimum = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (bytes.size() < length) return std::nullopt;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
-    value = (value << 6) | (byte(i) & 0x3F);
-  }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    return std::nullopt;
-  }
-  return std::pair{value, length};
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-bool is_unicode_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
 // The first 256 bytes, read as UTF-8 (a sequence cut at the end counts as invalid), must start
 // with "<svg" or "<?xml" once leading white space is skipped.
 bool looks_like_svg(std::string_view data) {
-  std::string_view head = data.substr(0, std::min<std::size_t>(data.size(), 256));
-  while (!head.empty()) {
-    const auto point = next_code_point(head);
-    if (!point || !is_unicode_white_space(point->first)) break;
-    head.remove_prefix(point->second);
-  }
+  const std::string_view head =
+      util::trim_leading_unicode_space(data.substr(0, std::min<std::size_t>(data.size(), 256)));
   return head.starts_with("<svg") || head.starts_with("<?xml");
 }
 
-bool is_utf8_text(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const auto point = next_code_point(bytes);
-    if (!point) return false;
-    bytes.remove_prefix(point->second);
-  }
-  return true;
-}
-
+// Each byte of an ill-formed sequence becomes one U+FFFD.
 std::string decode_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   while (!bytes.empty()) {
-    if (const auto point = next_code_point(bytes)) {
-      out.append(bytes.substr(0, point->second));
-      bytes.remove_prefix(point->second);
+    if (const auto point = util::decode_utf8_at(bytes)) {
+      out.append(bytes.substr(0, point->length));
+      bytes.remove_prefix(point->length);
     } else {
-      append_utf8(out, kReplacement);
+      util::append_utf8(out, kReplacement);
       bytes.remove_prefix(1);
     }
   }
@@ -120,14 +57,14 @@ std::string decode_utf16(std::string_view bytes, bool big_endian) {
     if (first >= 0xD800 && first <= 0xDBFF && i + 1 < bytes.size()) {
       const char32_t second = unit(i);
       if (second >= 0xDC00 && second <= 0xDFFF) {
-        append_utf8(out, 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
+        util::append_utf8(out, 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
         i += 2;
         continue;
       }
     }
-    append_utf8(out, (first >= 0xD800 && first <= 0xDFFF) ? kReplacement : first);
+    util::append_utf8(out, (first >= 0xD800 && first <= 0xDFFF) ? kReplacement : first);
   }
-  if (i < bytes.size()) append_utf8(out, kReplacement);
+  if (i < bytes.size()) util::append_utf8(out, kReplacement);
   return out;
 }
 
@@ -140,21 +77,13 @@ std::string decode_ascii_compatible(std::string_view bytes) {
     if (static_cast<unsigned char>(c) < 0x80) {
       out += c;
     } else {
-      append_utf8(out, kReplacement);
+      util::append_utf8(out, kReplacement);
     }
   }
   return out;
 }
 
 enum class Encoding { utf8, utf16le, utf16be, replacement, ascii_compatible };
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 // Encoding labels as browsers know them. Every label not named here but known to them decodes
 // ASCII as ASCII and is treated as `ascii_compatible`; an unknown label means UTF-8, which for a
@@ -166,7 +95,7 @@ Encoding encoding_for_label(std::string_view label) {
   while (!label.empty() && std::string_view(" \t\n\f\r").find(label.back()) != label.npos) {
     label.remove_suffix(1);
   }
-  const std::string name = ascii_lower(label);
+  const std::string name = util::ascii_lower(label);
   static constexpr std::array<std::string_view, 7> kUtf16le = {
       "csunicode", "iso-10646-ucs-2", "ucs-2", "unicode", "unicodefeff", "utf-16", "utf-16le"};
   static constexpr std::array<std::string_view, 2> kUtf16be = {"unicodefffe", "utf-16be"};
@@ -226,10 +155,10 @@ FileNameParts split_file_name(std::string_view name) {
 }
 
 std::optional<std::string> upload_extension(std::string_view file_name) {
-  if (!is_utf8_text(file_name)) return std::nullopt;
+  if (!util::is_valid_utf8(file_name)) return std::nullopt;
   const auto parts = split_file_name(file_name);
   if (!parts.extension) return std::nullopt;
-  return ascii_lower(*parts.extension);
+  return util::ascii_lower(*parts.extension);
 }
 
 bool validate_image_bytes(std::string_view data, std::string_view extension) {

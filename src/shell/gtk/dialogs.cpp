@@ -1,6 +1,5 @@
 // The native open-file, choose-folder and save dialogs: GtkFileChooserNative, shown on the main
 // thread over the main window while the asking coroutine waits.
-#include <cctype>
 #include <filesystem>
 #include <vector>
 
@@ -8,6 +7,7 @@
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/gtk/main_thread.hpp"
+#include "util/ascii.hpp"
 
 namespace kestrova::shell::gtk {
 
@@ -22,11 +22,10 @@ using Answers = std::optional<std::vector<std::string>>;
 std::string any_case_pattern(const std::string& extension) {
   std::string pattern = "*.";
   for (char c : extension) {
-    const auto u = static_cast<unsigned char>(c);
-    if (std::isalpha(u)) {
+    if (util::is_ascii_letter(c)) {
       pattern += '[';
-      pattern += static_cast<char>(std::tolower(u));
-      pattern += static_cast<char>(std::toupper(u));
+      pattern += util::ascii_lower(c);
+      pattern += util::ascii_upper(c);
       pattern += ']';
     } else {
       pattern += c;

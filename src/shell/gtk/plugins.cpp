@@ -35,17 +35,13 @@ Plugin opener_plugin(Shell& shell, OpenerOptions options) {
                                    // The main window's scope for the opener.
                                    if (!config::opener_scope_allows(*url))
                                      return fail("Not allowed to open URL " + *url);
-                                   auto opened = shell.open_url(*url);
-                                   if (!opened) return opened.error();
-                                   return json::value(nullptr);
+                                   return ipc::null_outcome(shell.open_url(*url));
                                  });
                   table.add_sync("plugin:opener|reveal_item_in_dir",
                                  [&shell](const ipc::Args& args) -> ipc::Outcome {
                                    auto path = args.text("path");
                                    if (!path) return path.error();
-                                   auto revealed = shell.reveal_in_folder(*path);
-                                   if (!revealed) return revealed.error();
-                                   return json::value(nullptr);
+                                   return ipc::null_outcome(shell.reveal_in_folder(*path));
                                  });
                 },
                 options.link_handling ? std::string(scripts::opener_links) : std::string()};

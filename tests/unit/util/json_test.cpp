@@ -7,6 +7,7 @@
 
 #include "util/files.hpp"
 #include "util/json.hpp"
+#include "util/stored_json.hpp"
 
 namespace kestrova::util {
 namespace {
@@ -64,6 +65,60 @@ TEST(FormatDouble, ShortestWithoutExponent) {
   EXPECT_EQ(format_double(0.1), "0.1");
   EXPECT_EQ(format_double(1e-7), "0.0000001");
   EXPECT_EQ(format_double(1e21), "1000000000000000000000.0");
+}
+
+// The per-deck files: the reader keeps the file path, hands every slide on in the file's order and
+// reports the first fault it meets, in the order of the document.
+TEST(FilePathAndSlides, ReadsBothMembersAndReportsTheFirstFault) {
+  const struct {
+    const char* text;
+    const char* path_or_error;
+    const char* slides;  // "key=value;" for each slide handed on, even when the reading fails
+    bool ok;
+  } cases[] = {
+      {R"({"file_path": "/d.html", "slides": {"2": "b", "1": "a"}})", "/d.html", "2=b;1=a;", true},
+      {R"({"slides": {}, "file_path": ""})", "", "", true},
+      {R"({"other": [1], "file_path": "/d", "slides": {}, "more": null})", "/d", "", true},
+      {R"({"file_path": "/d"})", "missing field `slides`", "", false},
+      {R"({"slides": {"1": "a"}})", "missing field `file_path`", "1=a;", false},
+      {R"({})", "missing field `file_path`", "", false},
+      {R"([])", "invalid type: sequence, expected struct Record", "", false},
+      {R"("x")", "invalid type: string \"x\", expected struct Record", "", false},
+      {R"({"file_path": 1, "slides": {}})", "invalid type: integer `1`, expected a string", "",
+       false},
+      {R"({"file_path": "/d", "slides": []})", "invalid type: sequence, expected a map", "", false},
+      {R"({"file_path": "/d", "slides": null})", "invalid type: null, expected a map", "", false},
+      // The slide reader's error ends the reading; the slides after it are not looked at.
+      {R"({"file_path": "/d", "slides": {"1": "a", "2": 7, "3": "c"}})", "slide 2 refused", "1=a;",
+       false},
+      // The first fault in the document wins, whichever member holds it.
+      {R"({"slides": [], "file_path": 1})", "invalid type: sequence, expected a map", "", false},
+      {R"({"file_path": 1, "slides": []})", "invalid type: integer `1`, expected a string", "",
+       false},
+      {R"({"slides": {"2": 7}})", "slide 2 refused", "", false},
+      {R"({"file_path": "/d", "slides": {"1": "a", "1": "b"}})", nullptr, "", false},
+      {R"({"file_path": "/d", "slides": {})", nullptr, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string seen;
+    const auto read_slide = [&](std::string_view key, const json::value& value) -> Result<> {
+      if (!value.is_string()) return fail("slide " + std::string(key) + " refused");
+      seen += std::string(key) + "=" + std::string(value.get_string()) + ";";
+      return {};
+    };
+    auto path = read_file_path_and_slides(c.text, "struct Record", read_slide);
+    EXPECT_EQ(seen, c.slides);
+    ASSERT_EQ(path.has_value(), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(*path, c.path_or_error);
+    } else if (c.path_or_error != nullptr) {
+      EXPECT_EQ(path.error().text, c.path_or_error);
+    } else {
+      // A text the JSON reader refuses: its own description, unchanged.
+      EXPECT_EQ(path.error().text, parse_json(c.text).error().text);
+    }
+  }
 }
 
 class AtomicWrite : public ::testing::Test {

@@ -1,37 +1,23 @@
 // The session record.
 #include <gtest/gtest.h>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/asio/use_future.hpp>
 
-#include <atomic>
 #include <string>
-#include <vector>
 
 #include "server/state.hpp"
+#include "support/run_on.hpp"
 
 namespace kestrova::server {
 namespace {
 
-
 namespace asio = boost::asio;
-
-// Runs a coroutine on the pool and waits for its end.
-template <class F>
-void run(asio::thread_pool& pool, F f) {
-  asio::co_spawn(pool, std::move(f), asio::use_future).get();
-}
 
 TEST(ServerStateTest, NewSessionIsEmptyAndSendingFailsQuietly) {
   asio::thread_pool pool(2);
   auto state = ServerState::create();
-  run(pool, [&]() -> asio::awaitable<void> {
+  test::run_on(pool, [&]() -> asio::awaitable<void> {
     {
       auto task = co_await state->server_task.lock();
       EXPECT_FALSE(task->has_value());

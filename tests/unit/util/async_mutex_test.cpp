@@ -4,16 +4,14 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
 
 #include <atomic>
-#include <string>
 #include <vector>
 
+#include "support/run_on.hpp"
 #include "util/async/event.hpp"
 #include "util/async/mutex.hpp"
 
@@ -21,12 +19,6 @@ namespace kestrova::util {
 namespace {
 
 namespace asio = boost::asio;
-
-// Runs a coroutine on the pool and waits for its end.
-template <class F>
-void run(asio::thread_pool& pool, F f) {
-  asio::co_spawn(pool, std::move(f), asio::use_future).get();
-}
 
 // Waiters are served in arrival order: on one thread the spawned tasks ask in spawn order.
 TEST(AsyncMutexTest, WaitersAreServedInArrivalOrder) {
@@ -94,7 +86,7 @@ TEST(AsyncMutexTest, ExclusiveAcrossThreads) {
   for (auto& f : done) f.get();
   EXPECT_FALSE(overlap);
   long total = 0;
-  run(pool, [&]() -> asio::awaitable<void> { total = *co_await mutex.lock(); });
+  test::run_on(pool, [&]() -> asio::awaitable<void> { total = *co_await mutex.lock(); });
   EXPECT_EQ(total, long{kTasks} * kRounds);
 }
 

@@ -2,31 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
 #include "server/live/broadcast.hpp"
+#include "support/run_on.hpp"
 
 namespace kestrova::server {
 namespace {
 
-
 namespace asio = boost::asio;
-
-// Runs a coroutine on the pool and waits for its end.
-template <class F>
-void run(asio::thread_pool& pool, F f) {
-  asio::co_spawn(pool, std::move(f), asio::use_future).get();
-}
 
 TEST(BroadcastTest, EverySubscriberReceivesTheSameOrderFromConcurrentSenders) {
   asio::thread_pool pool(4);
@@ -44,7 +33,7 @@ TEST(BroadcastTest, EverySubscriberReceivesTheSameOrderFromConcurrentSenders) {
   }
   for (auto& t : senders) t.join();
   std::vector<std::vector<std::string>> got(kSubs);
-  run(pool, [&]() -> asio::awaitable<void> {
+  test::run_on(pool, [&]() -> asio::awaitable<void> {
     for (int i = 0; i < kSubs; ++i) {
       for (int n = 0; n < kSenders * kPerSender; ++n) {
         auto text = co_await subs[i].recv();
@@ -74,7 +63,7 @@ TEST(BroadcastTest, TextsAreSharedNotCopied) {
   Subscription b = tx.subscribe();
   auto text = std::make_shared<const std::string>("x");
   tx.send(text);
-  run(pool, [&]() -> asio::awaitable<void> {
+  test::run_on(pool, [&]() -> asio::awaitable<void> {
     auto ra = co_await a.recv();
     auto rb = co_await b.recv();
     EXPECT_EQ(ra->get(), text.get());
@@ -109,15 +98,15 @@ TEST(BroadcastTest, SubscriberFallingBehindIsLaggedOthersGoOn) {
   for (int i = 0; i < 256; ++i) tx.send(std::to_string(i));
   EXPECT_EQ(slow.pending(), 256u);
   EXPECT_FALSE(slow.lagged());
-  run(pool, take_fast);
+  test::run_on(pool, take_fast);
   EXPECT_EQ(ended.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
   tx.send(std::string("256"));
   ended.get();  // the lag wakes a task waiting for the end
   EXPECT_TRUE(slow.lagged());
   EXPECT_EQ(slow.pending(), 0u);
   tx.send(std::string("257"));
-  run(pool, take_fast);
-  run(pool, [&]() -> asio::awaitable<void> {
+  test::run_on(pool, take_fast);
+  test::run_on(pool, [&]() -> asio::awaitable<void> {
     auto r = co_await slow.recv();
     EXPECT_FALSE(r);
     if (!r) {

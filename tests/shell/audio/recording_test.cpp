@@ -21,13 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace json = boost::json;
 
-constexpr const char* kPageHelpers = R"js(
-const visible = (e) => e.offsetParent !== null || e.getClientRects().length > 0;
-const byText = (text, selector = 'button, a, [role=button]') =>
-  [...document.querySelectorAll(selector)].find((e) => visible(e) && e.textContent.trim().includes(text));
-const bySlot = (slot) => [...document.querySelectorAll(`[data-slot="${slot}"]`)].find(visible);
-)js";
-
 // In every frame of the local server: asks for the microphone and tells the top page how that
 // went. Added for this test only; a deck could run the same.
 constexpr const char* kFrameProbe = R"js(
@@ -56,7 +49,7 @@ struct StoredTake {
   std::string decoded;       // the page's answer, for messages
 };
 
-class RecordingTest : public ::testing::Test {
+class RecordingTest : public ::testing::Test, protected AppWindow {
  protected:
   static void SetUpTestSuite() {
     AppWindow::start({.name = "audio",
@@ -79,24 +72,6 @@ class RecordingTest : public ::testing::Test {
   static void TearDownTestSuite() { AppWindow::remove_home(); }
 
   static WebKitWebView* main_view() { return AppWindow::view(); }
-
-  static std::string wait_for(WebKitWebView* view, const std::string& body,
-                              const std::string& expected,
-                              std::chrono::milliseconds timeout = 20s) {
-    return wait_for_answer(view, std::string(kPageHelpers) + body, expected, timeout);
-  }
-
-  static std::string eval(WebKitWebView* view, const std::string& body) {
-    return script_answer(view, std::string(kPageHelpers) + body);
-  }
-
-  static bool click(const std::string& finder) {
-    return wait_for(main_view(),
-                    "const e = " + finder +
-                        "; if (!e || e.disabled) return false; e.click(); "
-                        "return true;",
-                    "true") == "true";
-  }
 
   // Presents the sample deck (unless it is shown already); the deck's path as the page has it, as
   // JSON text, or nothing.

@@ -98,16 +98,7 @@ std::string attacking_deck(const Attack& attack) {
   return deck;
 }
 
-// Page helpers for the scripts below: find an element by its visible text and click it.
-constexpr const char* kPageHelpers = R"js(
-const visible = (e) => e.offsetParent !== null || e.getClientRects().length > 0;
-const byText = (text, selector = 'button, a, [role=button]') =>
-  [...document.querySelectorAll(selector)].find((e) => visible(e) && e.textContent.trim().includes(text));
-const byTitle = (title) =>
-  [...document.querySelectorAll('[title]')].find((e) => visible(e) && e.getAttribute('title') === title);
-)js";
-
-class DeckFramesTest : public ::testing::TestWithParam<Attack> {
+class DeckFramesTest : public ::testing::TestWithParam<Attack>, protected AppWindow {
  protected:
   static void SetUpTestSuite() {
     // A user who has seen the guide, so the home screen opens without it.
@@ -119,17 +110,8 @@ class DeckFramesTest : public ::testing::TestWithParam<Attack> {
   static WebKitWebView* main_view() { return AppWindow::view(); }
   static WebKitWebView* audience_view() { return AppWindow::view("audience"); }
 
-  static std::string wait_for(WebKitWebView* view, const std::string& body,
-                              const std::string& expected,
-                              std::chrono::milliseconds timeout = 20s) {
-    return wait_for_answer(view, std::string(kPageHelpers) + body, expected, timeout);
-  }
-
   static bool click(const std::string& text) {
-    return wait_for(main_view(),
-                    "const e = byText(" + json::serialize(json::value(text)) +
-                        "); if (!e) return false; e.click(); return true;",
-                    "true") == "true";
+    return AppWindow::click("byText(" + json::serialize(json::value(text)) + ")");
   }
 
   static std::string uri(WebKitWebView* view) {

@@ -20,16 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace json = boost::json;
 
-// Page helpers for the scripts below: find an element by its visible text and click it.
-constexpr const char* kPageHelpers = R"js(
-const visible = (e) => e.offsetParent !== null || e.getClientRects().length > 0;
-const byText = (text, selector = 'button, a, [role=button]') =>
-  [...document.querySelectorAll(selector)].find((e) => visible(e) && e.textContent.trim().includes(text));
-const byTitle = (title) =>
-  [...document.querySelectorAll('[title]')].find((e) => visible(e) && e.getAttribute('title') === title);
-)js";
-
-class HomeScreenTest : public ::testing::Test {
+class HomeScreenTest : public ::testing::Test, protected AppWindow {
  protected:
   static void SetUpTestSuite() {
     // A new user's home folder, and the checkout as the working directory, as `make run` has it:
@@ -40,19 +31,6 @@ class HomeScreenTest : public ::testing::Test {
   static void TearDownTestSuite() { AppWindow::remove_home(); }
 
   static WebKitWebView* main_view() { return AppWindow::view(); }
-
-  // Runs the script until it answers `expected` (JSON text); the last answer.
-  static std::string wait_for(WebKitWebView* view, const std::string& body,
-                              const std::string& expected,
-                              std::chrono::milliseconds timeout = 20s) {
-    return wait_for_answer(view, std::string(kPageHelpers) + body, expected, timeout);
-  }
-
-  static bool click(const std::string& finder) {
-    return wait_for(main_view(),
-                    "const e = " + finder + "; if (!e) return false; e.click(); return true;",
-                    "true") == "true";
-  }
 };
 
 TEST_F(HomeScreenTest, NewUserPresentsTheSampleAndTheAudienceFollows) {

@@ -50,6 +50,22 @@ void AppWindow::remove_home() {
   if (home_ != nullptr) fs::remove_all(*home_, ec);
 }
 
+std::string AppWindow::wait_for(WebKitWebView* view, const std::string& body,
+                                const std::string& expected, std::chrono::milliseconds timeout) {
+  return wait_for_answer(view, std::string(kPageHelpers) + body, expected, timeout);
+}
+
+std::string AppWindow::eval(WebKitWebView* view, const std::string& body) {
+  return script_answer(view, std::string(kPageHelpers) + body);
+}
+
+bool AppWindow::click(const std::string& finder) {
+  return wait_for(view(),
+                  "const e = " + finder +
+                      "; if (!e || e.disabled) return false; e.click(); return true;",
+                  "true") == "true";
+}
+
 void AppWindow::screenshot(const std::string& label, const std::string& name) {
   GtkWindow* window = wired_->app.shell().window(label);
   ASSERT_NE(window, nullptr);

@@ -4,6 +4,7 @@
 // the home screen, the recordings and the deck frames share.
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -11,6 +12,16 @@
 #include "lib.hpp"
 
 namespace kestrova::shell::testing {
+
+// Page helpers for the tests' scripts: find a visible element by its text, title or slot.
+inline constexpr const char* kPageHelpers = R"js(
+const visible = (e) => e.offsetParent !== null || e.getClientRects().length > 0;
+const byText = (text, selector = 'button, a, [role=button]') =>
+  [...document.querySelectorAll(selector)].find((e) => visible(e) && e.textContent.trim().includes(text));
+const byTitle = (title) =>
+  [...document.querySelectorAll('[title]')].find((e) => visible(e) && e.getAttribute('title') === title);
+const bySlot = (slot) => [...document.querySelectorAll(`[data-slot="${slot}"]`)].find(visible);
+)js";
 
 struct AppStart {
   std::string name;            // names the scratch home folder
@@ -31,6 +42,17 @@ class AppWindow {
   static WebKitWebView* view(const std::string& label = "main") {
     return wired_->app.shell().web_view(label);
   }
+
+  // Runs the script (with the page helpers) until it answers `expected` (JSON text); the last
+  // answer.
+  static std::string wait_for(WebKitWebView* view, const std::string& body,
+                              const std::string& expected,
+                              std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  // The script's answer (with the page helpers), once.
+  static std::string eval(WebKitWebView* view, const std::string& body);
+  // Clicks the element the `finder` expression finds in the main window once it is there and not
+  // disabled; false when it never is.
+  static bool click(const std::string& finder);
 
   // Saves the window into the artifacts folder once it is painted.
   static void screenshot(const std::string& label, const std::string& name);

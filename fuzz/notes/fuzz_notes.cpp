@@ -42,7 +42,7 @@ std::optional<NoteMap> reference_extract(std::string_view deck) {
     const std::size_t close = low.find("</script>", scan);
     if (close == npos) break;
     const std::string_view content =
-        kestrova::notes::trim_unicode_space(deck.substr(scan, close - scan));
+        kestrova::util::trim_unicode_space(deck.substr(scan, close - scan));
     const std::string_view before = deck.substr(0, open);
     std::string key = std::to_string(counter);
     if (const std::size_t at = before.rfind("data-slide=\""); at != npos) {

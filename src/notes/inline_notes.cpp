@@ -6,6 +6,7 @@
 #include "notes/slide_notes.hpp"
 #include "notes/text_search.hpp"
 #include "util/json.hpp"
+#include "util/utf8.hpp"
 
 namespace kestrova::notes {
 
@@ -82,7 +83,7 @@ std::optional<NoteMap> extract_inline_notes_text(std::string_view deck) {
     if (find_ascii_nocase(tag, "slide-notes") == npos) continue;
     const std::size_t close = find_ascii_nocase(deck, "</script>", scan);
     if (close == npos) break;
-    const std::string_view content = trim_unicode_space(deck.substr(scan, close - scan));
+    const std::string_view content = util::trim_unicode_space(deck.substr(scan, close - scan));
     std::string key = attributes.key_before(open).value_or(std::to_string(counter));
     if (auto text = block_text(content)) notes.insert_or_assign(std::move(key), std::move(*text));
     ++counter;

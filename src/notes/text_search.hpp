@@ -3,16 +3,11 @@
 #include <cstddef>
 #include <string_view>
 
-#include "util/utf8.hpp"
-
 namespace kestrova::notes {
 
 // The first occurrence of `lower_word` (lower-case ASCII) at or after `from`, ASCII letters
 // compared without case; npos when there is none.
 std::size_t find_ascii_nocase(std::string_view text, std::string_view lower_word,
                               std::size_t from = 0);
-
-// The text without Unicode white space at either end.
-using util::trim_unicode_space;
 
 }  // namespace kestrova::notes

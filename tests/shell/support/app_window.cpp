@@ -25,11 +25,7 @@ void AppWindow::start(const AppStart& how) {
     std::ofstream(*home_ / ".kestrova" / "onboarding.done");
   }
   setenv("HOME", home_->c_str(), 1);
-#ifdef KESTROVA_SOURCE_DIR
   if (how.from_checkout) fs::current_path(KESTROVA_SOURCE_DIR);
-#else
-  ASSERT_FALSE(how.from_checkout) << "the test target does not name the checkout";
-#endif
 
   runtime_ = new util::Runtime(2, 2);
   wired_ = new WiredApplication(*runtime_);

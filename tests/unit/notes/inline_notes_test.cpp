@@ -10,6 +10,7 @@
 #include "notes/notes_store.hpp"
 #include "notes/text_search.hpp"
 #include "notes_fixture.hpp"
+#include "util/utf8.hpp"
 
 namespace kestrova::notes::testing {
 namespace {
@@ -42,12 +43,12 @@ TEST(SlideNumberKey, UnsignedDecimalRule) {
 }
 
 TEST(TrimUnicodeSpace, BothEndsOnly) {
-  EXPECT_EQ(trim_unicode_space(" \t\n{} \r\n"), "{}");
-  EXPECT_EQ(trim_unicode_space("\xc2\xa0\xe3\x80\x80{a b}\xe2\x80\xa8\xc2\x85"), "{a b}");
-  EXPECT_EQ(trim_unicode_space("\xe2\x80\x8b{}"),
+  EXPECT_EQ(util::trim_unicode_space(" \t\n{} \r\n"), "{}");
+  EXPECT_EQ(util::trim_unicode_space("\xc2\xa0\xe3\x80\x80{a b}\xe2\x80\xa8\xc2\x85"), "{a b}");
+  EXPECT_EQ(util::trim_unicode_space("\xe2\x80\x8b{}"),
             "\xe2\x80\x8b{}");  // ZERO WIDTH SPACE is no space
-  EXPECT_EQ(trim_unicode_space(" \xc3\xa9 "), "\xc3\xa9");
-  EXPECT_EQ(trim_unicode_space("  "), "");
+  EXPECT_EQ(util::trim_unicode_space(" \xc3\xa9 "), "\xc3\xa9");
+  EXPECT_EQ(util::trim_unicode_space("  "), "");
 }
 
 TEST(FindAsciiNocase, PositionsInTheText) {

@@ -14,6 +14,12 @@ beforeEach(() => {
   bridge.answer("stop_presentation", () => null);
 });
 
+// Lets pending promises run until the condition holds.
+async function until(condition: () => boolean) {
+  for (let i = 0; i < 100 && !condition(); i++) await Promise.resolve();
+  expect(condition()).toBe(true);
+}
+
 // A started five-slide deck showing `slide`.
 function presenting(slide = 0) {
   useAppStore.setState({
@@ -156,24 +162,91 @@ describe("navigation", () => {
     expect(state().presentation.currentSlide).toBe(2);
   });
 
-  it("two quick nextSlide calls ask for the same slide", async () => {
-    presenting(1);
-    await Promise.all([state().nextSlide(), state().nextSlide()]);
-    expect(bridge.calls.map((call) => call.args.index)).toEqual([2, 2]);
+  // Answers held until every press is made: the presses count from the slide last asked for,
+  // one request is under way at a time, and the last request wins.
+  it.each([
+    ["three nextSlide from slide 1", 1, ["next", "next", "next"], [2, 4], 4],
+    ["nine nextSlide stop at the last slide", 0, Array(9).fill("next"), [1, 4], 4],
+    ["next, next, prev", 2, ["next", "next", "prev"], [3], 3],
+    ["prev three times stop at the first slide", 2, ["prev", "prev", "prev"], [1, 0], 0],
+    ["next, next, firstSlide", 1, ["next", "next", "first"], [2, 0], 0],
+    ["next, then lastSlide, then prev", 0, ["next", "last", "prev"], [1, 3], 3],
+  ] as const)("%s while the answers are late", async (_name, from, presses, sent, end) => {
+    presenting(from);
+    const answers: ReturnType<typeof deferred<null>>[] = [];
+    bridge.answer("navigate_slide", () => {
+      const answer = deferred<null>();
+      answers.push(answer);
+      return answer.promise;
+    });
+    const press: Record<string, () => Promise<void>> = {
+      next: () => state().nextSlide(),
+      prev: () => state().prevSlide(),
+      first: () => state().firstSlide(),
+      last: () => state().lastSlide(),
+    };
+    const done = Promise.all(presses.map((p) => press[p]()));
+    for (let i = 0; i < sent.length; i++) {
+      await until(() => answers.length > i);
+      answers[i].resolve(null);
+    }
+    await done;
+    expect(bridge.calls.map((call) => call.args.index)).toEqual(sent);
+    expect(state().presentation.currentSlide).toBe(end);
+  });
+
+  it("an answer that comes late never takes the view back to an earlier request", async () => {
+    presenting(0);
+    const late = deferred<null>();
+    bridge.answer("navigate_slide", (args) => (args.index === 3 ? late.promise : null));
+    const shown: number[] = [];
+    const unsubscribe = useAppStore.subscribe((s) => shown.push(s.presentation.currentSlide));
+    const first = state().navigateSlide(3);
+    const second = state().navigateSlide(1);
+    late.resolve(null);
+    await Promise.all([first, second]);
+    unsubscribe();
+    expect(bridge.calls.map((call) => call.args.index)).toEqual([3, 1]);
+    expect(shown).toEqual([3, 1]);
+  });
+
+  it("after a refused request the next press counts from the slide shown", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    presenting(2);
+    bridge.answer("navigate_slide", rejectWith("boom"));
+    await state().nextSlide();
+    bridge.answer("navigate_slide", () => null);
+    await state().nextSlide();
+    expect(bridge.calls.map((call) => call.args.index)).toEqual([3, 3]);
+    expect(state().presentation.currentSlide).toBe(3);
+    expect(error).toHaveBeenCalledWith("Failed to navigate:", "boom");
+  });
+
+  it("a refused request does not hold back the one asked for after it", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    presenting(0);
+    const refused = deferred<null>();
+    bridge.answer("navigate_slide", (args) => (args.index === 1 ? refused.promise : null));
+    const done = Promise.all([state().nextSlide(), state().nextSlide()]);
+    refused.reject("boom");
+    await done;
+    expect(bridge.calls.map((call) => call.args.index)).toEqual([1, 2]);
     expect(state().presentation.currentSlide).toBe(2);
   });
 
-  it("of two calls, the one answered last wins", async () => {
+  it("a late answer for the previous deck does not move the new deck", async () => {
     presenting(0);
-    const answers = new Map([3, 1].map((index) => [index, deferred<null>()]));
-    bridge.answer("navigate_slide", (args) => answers.get(args.index as number)!.promise);
-    const first = state().navigateSlide(3);
-    const second = state().navigateSlide(1);
-    answers.get(1)!.resolve(null);
-    await second;
-    answers.get(3)!.resolve(null);
-    await first;
-    expect(state().presentation.currentSlide).toBe(3);
+    const late = deferred<null>();
+    bridge.answer("navigate_slide", () => late.promise);
+    const old = state().navigateSlide(3);
+    await state().startPresentation("/decks/next.html");
+    late.resolve(null);
+    await old;
+    expect(state().presentation.currentSlide).toBe(0);
+    bridge.answer("navigate_slide", () => null);
+    await state().nextSlide();
+    expect(bridge.calls.at(-1)).toEqual({ command: "navigate_slide", args: { index: 1 } });
+    expect(state().presentation.currentSlide).toBe(1);
   });
 
   it("logs a failed navigation, keeps the slide and never rejects", async () => {

@@ -3,6 +3,7 @@
 import { create } from "zustand";
 import { DEFAULT_PORT } from "../config/settings";
 import { invoke } from "../shell/invoke";
+import { SlideNavigator } from "./slideNavigator";
 
 export type Tool = "laser" | "pen" | "highlighter" | "eraser" | "spotlight" | "zoom";
 
@@ -96,6 +97,17 @@ export function fileNameOf(filePath: string): string | null {
   return name === "" ? null : name;
 }
 
+// Slide changes count from the slide last asked for, which may not have been answered yet.
+const navigator: SlideNavigator = new SlideNavigator({
+  send: (index) => invoke("navigate_slide", { index }),
+  shown: (): number => useAppStore.getState().presentation.currentSlide,
+  show: (index): void => {
+    const { presentation } = useAppStore.getState();
+    useAppStore.setState({ presentation: { ...presentation, currentSlide: index } });
+  },
+  failed: (error) => console.error("Failed to navigate:", error),
+});
+
 export const useAppStore = create<AppState>()((set, get) => ({
   presentation: initialPresentation,
 
@@ -112,6 +124,7 @@ export const useAppStore = create<AppState>()((set, get) => ({
   async startPresentation(filePath) {
     try {
       const result = await invoke<StartPresentationResult>("start_presentation", { filePath });
+      navigator.reset();
       set({
         presentation: {
           currentSlide: 0,
@@ -139,16 +152,11 @@ export const useAppStore = create<AppState>()((set, get) => ({
 
   async navigateSlide(index) {
     if (index < 0 || index >= get().presentation.slideCount) return;
-    try {
-      await invoke("navigate_slide", { index });
-      set({ presentation: { ...get().presentation, currentSlide: index } });
-    } catch (error) {
-      console.error("Failed to navigate:", error);
-    }
+    await navigator.request(index);
   },
 
-  nextSlide: () => get().navigateSlide(get().presentation.currentSlide + 1),
-  prevSlide: () => get().navigateSlide(get().presentation.currentSlide - 1),
+  nextSlide: (): Promise<void> => get().navigateSlide(navigator.requested() + 1),
+  prevSlide: (): Promise<void> => get().navigateSlide(navigator.requested() - 1),
   firstSlide: () => get().navigateSlide(0),
   lastSlide: () => get().navigateSlide(get().presentation.slideCount - 1),
 

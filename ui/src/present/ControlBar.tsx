@@ -149,19 +149,22 @@ export function ControlBar({
       {slots.length > 0 && (
         <>
           <Divider />
-          {slots.map((slot, i) => (
-            <BarButton
-              key={`${slot.id}-${i}`}
-              title={`${slot.hasImage ? "Replace image" : "Upload image"} "${slot.id}"`}
-              className={slot.hasImage ? undefined : "bg-emerald-500/20 text-emerald-400 hover:bg-emerald-500/30 hover:text-emerald-300"}
-              onClick={() => {
-                pendingSlot.current = slot.id;
-                fileInput.current?.click();
-              }}
-            >
-              <Icon name={slot.hasImage ? "image" : "add_photo_alternate"} />
-            </BarButton>
-          ))}
+          {/* One row that scrolls sideways: however many slots a slide declares, the bar keeps its height. */}
+          <div data-slot="slot-buttons" className="flex max-w-full min-w-0 gap-2 overflow-x-auto">
+            {slots.map((slot, i) => (
+              <BarButton
+                key={`${slot.id}-${i}`}
+                title={`${slot.hasImage ? "Replace image" : "Upload image"} "${slot.id}"`}
+                className={slot.hasImage ? undefined : "bg-emerald-500/20 text-emerald-400 hover:bg-emerald-500/30 hover:text-emerald-300"}
+                onClick={() => {
+                  pendingSlot.current = slot.id;
+                  fileInput.current?.click();
+                }}
+              >
+                <Icon name={slot.hasImage ? "image" : "add_photo_alternate"} />
+              </BarButton>
+            ))}
+          </div>
         </>
       )}
       <input

@@ -3,7 +3,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { openUrl } from "../shell/plugins";
 import { invoke } from "../shell/invoke";
 import { useAppStore } from "../store/appStore";
-import { sendDraw } from "./broadcast";
+import { broadcastSender } from "./broadcast";
 import { ControlBar } from "./ControlBar";
 import {
   firstClipboardImage,
@@ -11,6 +11,7 @@ import {
   markSlotFilled,
   pasteTargetSlot,
   readImageSlotsMessage,
+  sameSlots,
   slotsOfSlide,
 } from "./imageSlots";
 import { handlePresenterKey } from "./keymap";
@@ -60,7 +61,7 @@ export function PresenterView() {
           setCurrentTool: (tool) => store().setCurrentTool(tool),
           triggerClearCanvas: () => store().triggerClearCanvas(),
         },
-        sendDraw,
+        broadcastSender,
         { isOpen: () => colorPickerRef.current, close: () => setColorPickerOpen(false) },
       ),
     [setColorPickerOpen],
@@ -131,15 +132,16 @@ export function PresenterView() {
     };
   }, [colorPickerOpen, setColorPickerOpen]);
 
-  // The stage's page reports the deck's image slots each time it loads.
+  // The stage's page reports the deck's image slots each time it loads. A report like the last
+  // one changes nothing, so a page that repeats itself does not redraw the view.
   useEffect(() => {
     const onMessage = (event: MessageEvent) => {
-      const slots = readImageSlotsMessage(event.data, event.origin, port);
-      if (slots) setImageSlots(slots);
+      const slots = readImageSlotsMessage(event.data, event.origin, port, slideCount);
+      if (slots) setImageSlots((current) => (sameSlots(current, slots) ? current : slots));
     };
     window.addEventListener("message", onMessage);
     return () => window.removeEventListener("message", onMessage);
-  }, [port]);
+  }, [port, slideCount]);
 
   const uploadSlotImage = useCallback(async (file: File, slotId: string) => {
     const serverPort = store().presentation.port;

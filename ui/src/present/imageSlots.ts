@@ -7,13 +7,51 @@ export interface ImageSlot {
   hasImage: boolean;
 }
 
-/** The slot list of an "image-slots" window message, or null when the message is not one. */
-export function readImageSlotsMessage(data: unknown, origin: string, port: number): ImageSlot[] | null {
+/**
+ * At most this many entries of one "image-slots" message are read: a deck has a few slots, and a
+ * list without end must not hold up the view or fill the control bar.
+ */
+export const MAX_IMAGE_SLOTS = 256;
+
+/** An id the server takes for an upload: 1 to 64 ASCII letters, digits, "-" and "_". */
+export function isSlotId(id: unknown): id is string {
+  return typeof id === "string" && /^[A-Za-z0-9_-]{1,64}$/.test(id);
+}
+
+/** One entry as the deck page sent it, when it names a slot of the deck; null otherwise. */
+function readSlot(entry: unknown, slideCount: number): ImageSlot | null {
+  if (typeof entry !== "object" || entry === null) return null;
+  const { id, slide, hasImage } = entry as { id?: unknown; slide?: unknown; hasImage?: unknown };
+  if (!isSlotId(id) || typeof hasImage !== "boolean") return null;
+  if (typeof slide !== "number" || !Number.isInteger(slide) || slide < 0 || slide >= slideCount) return null;
+  return { id, slide, hasImage };
+}
+
+/**
+ * The slot list of an "image-slots" window message, or null when the message is not one. The
+ * message comes from the deck's page, so it is read as untrusted: of its first `MAX_IMAGE_SLOTS`
+ * entries, only those with a valid slot id, a slide of the deck and a boolean are kept.
+ */
+export function readImageSlotsMessage(data: unknown, origin: string, port: number, slideCount: number): ImageSlot[] | null {
   if (origin !== `http://localhost:${port}`) return null;
   if (typeof data !== "object" || data === null) return null;
   const d = data as { type?: unknown; slots?: unknown };
   if (d.type !== "image-slots" || !Array.isArray(d.slots)) return null;
-  return d.slots as ImageSlot[];
+  const entries: unknown[] = d.slots;
+  const slots: ImageSlot[] = [];
+  for (let i = 0; i < Math.min(entries.length, MAX_IMAGE_SLOTS); i++) {
+    const slot = readSlot(entries[i], slideCount);
+    if (slot) slots.push(slot);
+  }
+  return slots;
+}
+
+/** Whether two slot lists hold the same entries in the same order. */
+export function sameSlots(a: readonly ImageSlot[], b: readonly ImageSlot[]): boolean {
+  return (
+    a.length === b.length &&
+    a.every((s, i) => s.id === b[i].id && s.slide === b[i].slide && s.hasImage === b[i].hasImage)
+  );
 }
 
 export function slotsOfSlide(slots: readonly ImageSlot[], slide: number): ImageSlot[] {

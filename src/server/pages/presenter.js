@@ -378,6 +378,12 @@
     }
   }
 
+  // The dot comes back with the presenter's next pointer move.
+  function hideLaserPointer() {
+    var dot = document.getElementById("laser-pointer");
+    if (dot) setStyles(dot, { "opacity": "0" });
+  }
+
   function roundStroke(ctx, color, width) {
     ctx.strokeStyle = color;
     ctx.lineWidth = width;
@@ -572,6 +578,7 @@
         var canvas = existingAnnotationCanvas();
         if (canvas) clearCanvas(canvas);
         handleSpotlight({ visible: false });
+        hideLaserPointer();
         break;
       case "cursor": updateCursor(msg); break;
       case "draw": handleDraw(msg); break;

@@ -99,6 +99,10 @@ export function SlideStage({ slideIndex, className, laserPointerEnabled = false 
     controller.spotlightSettingsChanged();
   }, [controller, spotlightSize, currentTool]);
 
+  useEffect(() => {
+    controller.toolChanged(laserPointerEnabled ? currentTool : null);
+  }, [controller, laserPointerEnabled, currentTool]);
+
   return (
     <div ref={outerRef} className={mergeClassNames("relative overflow-hidden rounded-xl bg-black", className)}>
       <div

@@ -2,7 +2,7 @@
 // waiting; a failure leaves the presenter's own picture as drawn and is not reported.
 
 import { invoke } from "../shell/invoke";
-import type { BroadcastSender } from "./drawingController";
+import { ToolTraces } from "./toolTraces";
 
 export function sendDraw(msg: string): void {
   invoke("broadcast_draw", { msg }).catch(() => {});
@@ -12,4 +12,5 @@ export function sendCursor(x: number, y: number, visible: boolean): void {
   invoke("broadcast_cursor", { x, y, visible }).catch(() => {});
 }
 
-export const broadcastSender: BroadcastSender = { draw: sendDraw, cursor: sendCursor };
+/** The one way out for the stage and the tool actions, which keeps track of what the audience shows. */
+export const broadcastSender = new ToolTraces({ draw: sendDraw, cursor: sendCursor });

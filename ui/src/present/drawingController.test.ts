@@ -107,6 +107,19 @@ describe("laser", () => {
     expect(c.drawing).toBe(false);
   });
 
+  it.each([
+    ["another tool", "pen" as Tool, ["laserEnd"]],
+    ["the overlay going off", null, ["laserEnd"]],
+    ["the same tool", "laser" as Tool, []],
+  ])("a drag under way ends when the tool is left for %s", (_name, active, actions) => {
+    c.pointerDown({ x: 0.5, y: 0.5 });
+    sent = [];
+    c.toolChanged(active);
+    expect(drawn().map((m) => m.action)).toEqual(actions);
+    c.pointerUp();
+    expect(drawn().map((m) => m.action)).toEqual(["laserEnd"]);
+  });
+
   it("a release sends laserEnd once; a second release sends nothing", () => {
     c.pointerDown({ x: 0.5, y: 0.5 });
     c.pointerUp();

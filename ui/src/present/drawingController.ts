@@ -214,6 +214,14 @@ export class DrawingController {
     this.sender.draw(spotlightMessage(p, radius));
   }
 
+  /**
+   * The tool in use changed (null: the overlay went off). A stroke begun with another tool ends as
+   * on release, since its button-up will not reach it: so the audience's laser trail fades.
+   */
+  toolChanged(active: Tool | null): void {
+    if (this.isDrawing && this.strokeTool !== active) this.endStroke();
+  }
+
   /** Wipes the local ink and laser trail; nothing is sent. */
   clear(): void {
     const ink = this.view.inkContext();

@@ -3,6 +3,12 @@
 import type { Tool } from "./constants";
 import { clearMessage, spotlightHiddenMessage, zoomHiddenMessage } from "./messages";
 
+/** The way to the audience pages (`ToolTraces`): messages, and taking back what a tool shows. */
+export interface ToolAudience {
+  draw(msg: string): void;
+  withdraw(tool: Tool): void;
+}
+
 export interface ToolState {
   laserPointerEnabled: boolean;
   currentTool: Tool;
@@ -26,7 +32,7 @@ export interface ToolActions {
 
 export function createToolActions(
   store: ToolStore,
-  sendDraw: (msg: string) => void,
+  audience: ToolAudience,
   colorPicker: { isOpen(): boolean; close(): void },
 ): ToolActions {
   const overlayOn = () => {
@@ -36,41 +42,60 @@ export function createToolActions(
     const s = store.get();
     return s.laserPointerEnabled && s.currentTool === tool;
   };
+  const activeTool = (): Tool | null => {
+    const s = store.get();
+    return s.laserPointerEnabled ? s.currentTool : null;
+  };
+  // A tool that the change leaves (for another tool, or with the overlay going off) takes its
+  // trace off the audience pages: the presenter's own stage no longer shows it either.
+  const change = (apply: () => void) => {
+    const before = activeTool();
+    apply();
+    if (before !== null && before !== activeTool()) audience.withdraw(before);
+  };
   return {
     selectTool(tool) {
-      overlayOn();
-      store.setCurrentTool(tool);
+      change(() => {
+        overlayOn();
+        store.setCurrentTool(tool);
+      });
     },
     toggleLaser() {
-      if (isActive("laser")) {
-        store.toggleLaserPointer();
-        return;
-      }
-      overlayOn();
-      store.setCurrentTool("laser");
+      change(() => {
+        if (isActive("laser")) {
+          store.toggleLaserPointer();
+          return;
+        }
+        overlayOn();
+        store.setCurrentTool("laser");
+      });
     },
     toggleZoom() {
-      if (isActive("zoom")) {
-        sendDraw(zoomHiddenMessage());
-        store.toggleLaserPointer();
-        return;
-      }
-      overlayOn();
-      store.setCurrentTool("zoom");
+      change(() => {
+        if (isActive("zoom")) {
+          audience.draw(zoomHiddenMessage());
+          store.toggleLaserPointer();
+          return;
+        }
+        overlayOn();
+        store.setCurrentTool("zoom");
+      });
     },
     clearDrawings() {
       store.triggerClearCanvas();
-      sendDraw(clearMessage());
+      audience.draw(clearMessage());
     },
     deactivateTools() {
       if (colorPicker.isOpen()) {
         colorPicker.close();
         return;
       }
-      const { currentTool, laserPointerEnabled } = store.get();
-      if (currentTool === "zoom") sendDraw(zoomHiddenMessage());
-      if (currentTool === "spotlight") sendDraw(spotlightHiddenMessage());
-      if (laserPointerEnabled) store.toggleLaserPointer();
+      change(() => {
+        const { currentTool, laserPointerEnabled } = store.get();
+        if (currentTool === "zoom") audience.draw(zoomHiddenMessage());
+        if (currentTool === "spotlight") audience.draw(spotlightHiddenMessage());
+        if (laserPointerEnabled) store.toggleLaserPointer();
+      });
     },
   };
 }

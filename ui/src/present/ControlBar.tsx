@@ -149,8 +149,9 @@ export function ControlBar({
       {slots.length > 0 && (
         <>
           <Divider />
-          {/* One row that scrolls sideways: however many slots a slide declares, the bar keeps its height. */}
-          <div data-slot="slot-buttons" className="flex max-w-full min-w-0 gap-2 overflow-x-auto">
+          {/* At most six buttons wide, scrolling sideways beyond: however many slots a deck's page
+              reports for a slide, the bar takes no more room than six would. */}
+          <div data-slot="slot-buttons" className="flex max-w-[256px] min-w-0 gap-2 overflow-x-auto">
             {slots.map((slot, i) => (
               <BarButton
                 key={`${slot.id}-${i}`}

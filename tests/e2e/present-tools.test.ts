@@ -214,9 +214,10 @@ describe("drawing tools", () => {
       return { x: box.x + box.width * 0.25, y: box.y + box.height * 0.75 };
     })();
     await page.mouse.click(p.x, p.y);
-    await until(() => since(from).length === 1, "zoom");
-    expect(keys(since(from)[0])).toEqual(["type", "x", "y", "scale", "visible"]);
-    expect(since(from)[0]).toMatchObject({ type: "zoom", scale: 2.5, visible: true });
+    // (Leaving the spotlight for the zoom withdrew the spotlight first.)
+    await until(() => sinceOf(from, "zoom").length === 1, "zoom");
+    expect(keys(sinceOf(from, "zoom")[0])).toEqual(["type", "x", "y", "scale", "visible"]);
+    expect(sinceOf(from, "zoom")[0]).toMatchObject({ type: "zoom", scale: 2.5, visible: true });
     const transform = () => audience.deck().evaluate(() => (document.querySelector(".slide.active") as HTMLElement).style.transform);
     await until(async () => (await transform()) === "scale(2.5)", "audience zoomed");
 

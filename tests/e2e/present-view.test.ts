@@ -111,7 +111,8 @@ describe("presenter view", () => {
       return seen;
     });
     expect(prevented).toEqual([true, true, true, false, false]);
-    await showsSlide(1);
+    // Space and Right, pressed before the first answer, both count.
+    await showsSlide(2);
     await app.page.keyboard.press("Home");
     await showsSlide(0);
   });

@@ -98,7 +98,7 @@ export function fileNameOf(filePath: string): string | null {
 }
 
 // Slide changes count from the slide last asked for, which may not have been answered yet.
-const navigator: SlideNavigator = new SlideNavigator({
+const slides: SlideNavigator = new SlideNavigator({
   send: (index) => invoke("navigate_slide", { index }),
   shown: (): number => useAppStore.getState().presentation.currentSlide,
   show: (index): void => {
@@ -124,7 +124,7 @@ export const useAppStore = create<AppState>()((set, get) => ({
   async startPresentation(filePath) {
     try {
       const result = await invoke<StartPresentationResult>("start_presentation", { filePath });
-      navigator.reset();
+      slides.reset();
       set({
         presentation: {
           currentSlide: 0,
@@ -152,11 +152,11 @@ export const useAppStore = create<AppState>()((set, get) => ({
 
   async navigateSlide(index) {
     if (index < 0 || index >= get().presentation.slideCount) return;
-    await navigator.request(index);
+    await slides.request(index);
   },
 
-  nextSlide: (): Promise<void> => get().navigateSlide(navigator.requested() + 1),
-  prevSlide: (): Promise<void> => get().navigateSlide(navigator.requested() - 1),
+  nextSlide: (): Promise<void> => get().navigateSlide(slides.requested() + 1),
+  prevSlide: (): Promise<void> => get().navigateSlide(slides.requested() - 1),
   firstSlide: () => get().navigateSlide(0),
   lastSlide: () => get().navigateSlide(get().presentation.slideCount - 1),
 

@@ -41,18 +41,31 @@ bool is_app_page(std::string_view uri) {
   return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
 }
 
+namespace {
+
+bool has_app_scheme(std::string_view uri) {
+  const auto colon = uri.find(':');
+  return colon == config::app_scheme.size() &&
+         util::starts_with_ascii_nocase(uri, config::app_scheme);
+}
+
+}  // namespace
+
 bool main_window_may_load(std::string_view uri) {
   static constexpr std::array<std::string_view, 5> kWebSchemes = {
       "http:", "https:", "about:", "data:", "blob:"};
   for (std::string_view scheme : kWebSchemes) {
     if (util::starts_with_ascii_nocase(uri, scheme)) return true;
   }
-  const auto colon = uri.find(':');
-  return colon != std::string_view::npos && uri.substr(0, colon) == config::app_scheme;
+  return has_app_scheme(uri);
 }
 
 bool main_window_may_show(std::string_view uri) {
   return is_app_page(uri);
+}
+
+bool main_window_frame_may_show(std::string_view uri) {
+  return main_window_may_load(uri) && !has_app_scheme(uri) && !is_app_page(uri);
 }
 
 }  // namespace kestrova::shell

@@ -1,7 +1,8 @@
 #pragma once
 // Where the main window's frames may go. Its top frame shows only the application's own pages;
 // its subframes (the presenter's stage and thumbnails on the local server, and whatever a deck
-// embeds) may load web addresses, but never local files or other schemes.
+// embeds) may load web addresses, but never the application's pages, local files or other
+// schemes.
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,9 @@ bool main_window_may_load(std::string_view uri);
 
 // Whether the main window's top frame may show the address: only the application's own pages.
 bool main_window_may_show(std::string_view uri);
+
+// Whether a frame inside the main window's page may show the address: what any frame may load,
+// except the application's own scheme and pages, which belong to the top frame alone.
+bool main_window_frame_may_show(std::string_view uri);
 
 }  // namespace kestrova::shell

@@ -89,7 +89,7 @@ Result<> Application::ready() {
 }
 
 void Application::run() {
-  shell_.on_last_window_closed([] { gtk_main_quit(); });
+  shell_.on_program_closed([] { gtk_main_quit(); });
   g_idle_add(
       [](gpointer self) -> gboolean {
         if (auto started = static_cast<Application*>(self)->ready(); !started) {

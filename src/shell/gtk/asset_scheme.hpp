@@ -2,7 +2,9 @@
 // The application's own URL scheme: pages at kestrova://localhost/... are served from the embedded
 // asset table, decompressed on every request (WebKit does not decode Brotli itself), with the
 // path resolution of shell/asset_table.hpp and content types by extension. Only the main window's
-// requests are served.
+// requests are served. A request does not tell which frame it comes from: the main window keeps
+// these pages to its top frame when their response comes (gtk_shell.cpp), before any other frame
+// shows one.
 #include <webkit2/webkit2.h>
 
 #include <functional>

@@ -16,8 +16,10 @@
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/media_requests.hpp"
-#include "shell/navigation_policy.hpp"
+#include "shell/gtk/script_dialogs.hpp"
 #include "shell/gtk/top_frame_guard.hpp"
+#include "shell/navigation_policy.hpp"
+#include "shell/program_end.hpp"
 #include "util/process.hpp"
 
 namespace kestrova::shell::gtk {
@@ -43,8 +45,10 @@ struct GtkShell::Window {
 
 namespace {
 
-// The main window's frames may not leave for local files or other schemes, and its top frame
-// shows nothing but the application's own pages; it opens no other window.
+// The main window's frames may not leave for local files or other schemes, its top frame shows
+// nothing but the application's own pages, and no other frame shows them; it opens no other
+// window. A navigation does not tell which frame it is for, so the application's pages are kept
+// to the top frame when their response comes.
 gboolean on_main_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                WebKitPolicyDecisionType type, gpointer) {
   switch (type) {
@@ -61,10 +65,11 @@ gboolean on_main_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
       return TRUE;
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
       const char* uri =
           webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response));
-      if (uri != nullptr && main_window_may_show(uri)) return FALSE;
+      const bool top = webkit_response_policy_decision_is_main_frame_main_resource(response);
+      if (uri != nullptr && (top ? main_window_may_show(uri) : main_window_frame_may_show(uri)))
+        return FALSE;
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
@@ -141,9 +146,11 @@ void GtkShell::on_destroy(GtkWidget*, gpointer data) {
   if (it == shell->windows_.end() || it->second.get() != window) return;
   std::unique_ptr<Window> gone = std::move(it->second);
   shell->windows_.erase(it);
+  const bool was_main = gone->bridge != nullptr;
   for (auto& callback : gone->destroyed) callback();
   gone.reset();
-  if (shell->windows_.empty() && shell->last_window_closed_) shell->last_window_closed_();
+  if (closing_ends_program(was_main, shell->windows_.size()) && shell->program_closed_)
+    shell->program_closed_();
 }
 
 Result<> GtkShell::create_main_window(const MainWindowSpec& spec, const CommandRouter& router,
@@ -197,8 +204,8 @@ GtkWindow* GtkShell::window(std::string_view label) const {
   return it == windows_.end() ? nullptr : GTK_WINDOW(it->second->window);
 }
 
-void GtkShell::on_last_window_closed(std::function<void()> callback) {
-  last_window_closed_ = std::move(callback);
+void GtkShell::on_program_closed(std::function<void()> callback) {
+  program_closed_ = std::move(callback);
 }
 
 asio::awaitable<Result<>> GtkShell::create_window(WindowSpec spec) {
@@ -207,10 +214,11 @@ asio::awaitable<Result<>> GtkShell::create_window(WindowSpec spec) {
     if (windows_.contains(spec.label))
       return fail("a window with the label " + spec.label + " already exists");
     // A plain web window: its own content manager, without the bridge or any command handler;
-    // its top frame stays on the page it opens.
+    // its top frame stays on the page it opens, and it shows no script dialog.
     GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
     Window& window = add_window(spec.label, manager.get(), WindowRole::other);
     hold_first_page(window.view);
+    answer_script_dialogs(window.view);
     window.window = new_window(spec.title, spec.width, spec.height, icon_);
     gtk_container_add(GTK_CONTAINER(window.window), GTK_WIDGET(window.view));
     g_signal_connect(window.window, "destroy", G_CALLBACK(&GtkShell::on_destroy), &window);

@@ -54,8 +54,9 @@ class GtkShell final : public Shell {
   // Main thread: the window's web view, or null.
   WebKitWebView* web_view(std::string_view label) const;
   GtkWindow* window(std::string_view label) const;
-  // Main thread: called once the last window is gone.
-  void on_last_window_closed(std::function<void()> callback);
+  // Main thread: called once the main window is gone (the program ends with it), or the last
+  // window when there is no main window.
+  void on_program_closed(std::function<void()> callback);
 
   boost::asio::awaitable<Result<>> create_window(WindowSpec spec) override;
   boost::asio::awaitable<bool> has_window(std::string label) override;
@@ -96,7 +97,7 @@ class GtkShell final : public Shell {
   WebKitWebContext* context_ = nullptr;
   GdkPixbuf* icon_ = nullptr;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
-  std::function<void()> last_window_closed_;
+  std::function<void()> program_closed_;
   EventListeners page_listeners_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "shell/held_page.hpp"
+
 namespace kestrova::shell::gtk {
 
 namespace {
@@ -19,12 +21,26 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   g_object_set_data(G_OBJECT(view), kShown, GINT_TO_POINTER(1));
 }
 
+// Whether the decision is for a load that the held page refuses.
+bool refused(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      return uri != nullptr && held_window_refuses_at_start(uri);
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+      return webkit_response_policy_decision_is_main_frame_main_resource(
+                 WEBKIT_RESPONSE_POLICY_DECISION(decision)) != FALSE;
+    default:
+      return false;
+  }
+}
+
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE || !first_page_shown(view)) return FALSE;
-  if (!webkit_response_policy_decision_is_main_frame_main_resource(
-          WEBKIT_RESPONSE_POLICY_DECISION(decision)))
-    return FALSE;
+  if (!first_page_shown(view) || !refused(decision, type)) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }

@@ -7,7 +7,8 @@
 namespace kestrova::shell::gtk {
 
 // Once the view's top frame has shown a page (the empty page aside), every later load of the top
-// frame is refused, and one that fails before any answer leaves the page as it is instead of the
+// frame is refused: at its response, or at its start for the addresses that get none
+// (shell/held_page.hpp). One that fails before any answer leaves the page as it is instead of the
 // web view's error page. The first load is left alone, its error page included.
 void hold_first_page(WebKitWebView* view);
 

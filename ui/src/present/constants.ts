@@ -3,11 +3,12 @@
 
 export const STAGE_WIDTH = 1920;
 /**
- * What the deck page in the stage may do: run its scripts, reach its own server, submit forms,
- * show dialogs and ask for new windows (which the shell refuses). Without top navigation it can
- * never move the window that holds it.
+ * What the deck page in the stage may do: run its scripts, reach its own server, submit forms and
+ * ask for new windows (which the shell refuses). Without top navigation it can never move the
+ * window that holds it; without modals its alert, confirm and prompt return at once, unseen, so a
+ * deck can never hold the presenter behind a dialog.
  */
-export const STAGE_FRAME_SANDBOX = "allow-scripts allow-same-origin allow-forms allow-modals allow-popups";
+export const STAGE_FRAME_SANDBOX = "allow-scripts allow-same-origin allow-forms allow-popups";
 export const STAGE_HEIGHT = 1080;
 
 /** Spotlight radius as a fraction of the stage width, by `spotlightSize` 0, 1, 2. */

@@ -1,0 +1,249 @@
+// A deck in the presenter's stage is an untrusted page inside the main window. Its dialogs return
+// at once and show nothing, while the presenter's own page keeps its dialogs; and the
+// application's own pages never show inside the stage, however the deck asks for them.
+#include <gtest/gtest.h>
+
+#include <boost/json/serialize.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app_window.hpp"
+#include "harness.hpp"
+
+namespace kestrova::shell::testing {
+namespace {
+
+namespace fs = std::filesystem;
+namespace json = boost::json;
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The test deck with `script` run in the stage (preview mode) once the deck page has settled;
+// what it leaves in `out` is posted to the presenter's page as {type: "stage-deck", out}.
+std::string deck_with(std::string_view script) {
+  std::string deck = read_text(fs::path(KESTROVA_FIXTURES) / "decks/audience-active.html");
+  std::string tail = R"js(<script>
+(function () {
+  if (window === window.top || location.search.indexOf("preview=true") < 0) return;
+  setTimeout(function () {
+    var out = [];
+    (function () {
+)js";
+  tail += script;
+  tail += R"js(
+    })();
+    parent.postMessage({type: "stage-deck", out: out}, "*");
+  }, 300);
+})();
+</script>
+)js";
+  const auto body_end = deck.rfind("</body>");
+  deck.insert(body_end == std::string::npos ? deck.size() : body_end, tail);
+  return deck;
+}
+
+constexpr std::string_view kStage = "document.querySelector('iframe[src*=\"preview=true\"]')";
+
+// A script that answers `expression` about the stage's frame element.
+std::string about_stage(std::string_view expression) {
+  std::string script = "return ";
+  script += kStage;
+  script += expression;
+  script += ";";
+  return script;
+}
+
+class StageDeckTest : public ::testing::Test, protected AppWindow {
+ protected:
+  // One application for both suites of this program; its scratch home goes at the end.
+  static void SetUpTestSuite() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    AppWindow::start({.name = "stage-deck", .guide_seen = true});
+    static const struct HomeRemoval {
+      ~HomeRemoval() { AppWindow::remove_home(); }
+    } removal;
+  }
+
+  void SetUp() override {
+    dialog_id_ =
+        g_signal_connect(view(), "script-dialog", G_CALLBACK(&StageDeckTest::on_dialog), this);
+    decided_ = g_signal_add_emission_hook(g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0,
+                                          &StageDeckTest::on_decide, this, nullptr);
+  }
+
+  void TearDown() override {
+    g_signal_handler_disconnect(view(), dialog_id_);
+    g_signal_remove_emission_hook(g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), decided_);
+  }
+
+  // Opens the deck in the presenter view from the slides view's address box, as a user would,
+  // with the stage's report counted from here on.
+  void present(const std::string& deck_text) {
+    WebKitWebView* main = view();
+    const fs::path folder =
+        home() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::create_directories(folder);
+    const fs::path deck = folder / "talk.html";
+    std::ofstream(deck, std::ios::binary) << deck_text;
+    webkit_web_view_load_uri(main, "kestrova://localhost/");
+    ASSERT_TRUE(wait_loaded(main, "kestrova://localhost/"));
+    ASSERT_EQ(wait_for(main,
+                       "const e = byTitle('Slides'); if (!e) return false; e.click();"
+                       "window.__stage = null; window.addEventListener('message', (e) => {"
+                       "  if (e.data && e.data.type === 'stage-deck') window.__stage = e.data.out;"
+                       "});"
+                       "return true;",
+                       "true"),
+              "true");
+    const std::string box =
+        "const box = document.querySelector("
+        "  'input[placeholder=\"Paste a URL or file path to open...\"]');"
+        "if (!box) return false;";
+    ASSERT_EQ(wait_for(main,
+                       box +
+                           "Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')"
+                           "  .set.call(box, " +
+                           json::serialize(json::value("file://" + deck.string())) +
+                           ");"
+                           "box.dispatchEvent(new Event('input', {bubbles: true}));"
+                           "return true;",
+                       "true"),
+              "true");
+    ASSERT_EQ(wait_for(main,
+                       box + "box.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter',"
+                             " bubbles: true})); return true;",
+                       "true"),
+              "true");
+    ASSERT_EQ(wait_for(main, "return location.pathname;", "\"/present\""), "\"/present\"");
+  }
+
+  // What the stage's deck reported once its script had run (JSON text).
+  std::string stage_report() {
+    return wait_for(view(), "return window.__stage !== null;", "true") == "true"
+               ? eval(view(), "return window.__stage;")
+               : "no report";
+  }
+
+  // The presentation goes on: Right moves the session and the stage to the next slide.
+  void expect_next_slide_works() {
+    WebKitWebView* main = view();
+    ASSERT_EQ(eval(main,
+                   "window.dispatchEvent(new KeyboardEvent('keydown', {key: 'ArrowRight',"
+                   " bubbles: true})); return true;"),
+              "true");
+    EXPECT_EQ(
+        wait_for(main,
+                 "const s = await window.__KESTROVA_BRIDGE__.invoke('get_presentation_state');"
+                 "return s.current_slide;",
+                 "1"),
+        "1");
+    EXPECT_EQ(wait_for(main, about_stage("?.title"), "\"Slide 2\""), "\"Slide 2\"");
+  }
+
+  static gboolean on_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
+    auto* test = static_cast<StageDeckTest*>(self);
+    test->dialogs_.emplace_back(webkit_script_dialog_get_message(dialog));
+    // Answered here, as a user would: the presenter's delete question with yes.
+    if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_CONFIRM)
+      webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+    return TRUE;
+  }
+
+  // Every response the main window decides on, before the window's own handler.
+  static gboolean on_decide(GSignalInvocationHint*, guint count, const GValue* values,
+                            gpointer self) {
+    if (count < 3 || g_value_get_enum(&values[2]) != WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+      return TRUE;
+    auto* decision = WEBKIT_RESPONSE_POLICY_DECISION(g_value_get_object(&values[1]));
+    const char* uri =
+        webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(decision));
+    if (uri != nullptr) static_cast<StageDeckTest*>(self)->responses_.emplace_back(uri);
+    return TRUE;
+  }
+
+  bool responded(std::string_view prefix) const {
+    for (const std::string& uri : responses_)
+      if (uri.starts_with(prefix)) return true;
+    return false;
+  }
+
+  gulong dialog_id_ = 0;
+  gulong decided_ = 0;
+  std::vector<std::string> dialogs_;    // script dialogs of the main window
+  std::vector<std::string> responses_;  // addresses of the responses decided on
+};
+
+TEST_F(StageDeckTest, TheDecksDialogsReturnAtOnceAndThePresentersOwnStay) {
+  present(deck_with(R"js(
+      for (var round = 0; round < 3; round += 1) {
+        out.push(alert("a") === undefined, confirm("c"), prompt("p"));
+      }
+      // Its own frame, inside the stage, fares no better.
+      var f = document.createElement("iframe");
+      document.body.appendChild(f);
+      out.push(f.contentWindow.confirm("inner"));
+)js"));
+  EXPECT_EQ(stage_report(), "[true,false,null,true,false,null,true,false,null,false]");
+  EXPECT_TRUE(dialogs_.empty()) << "the main window showed " << dialogs_.size()
+                                << " dialogs, first \"" << dialogs_.front() << "\"";
+  expect_next_slide_works();
+
+  // The presenter's own page still asks and tells.
+  EXPECT_EQ(eval(view(), "alert('Notes were reset.'); return confirm('Delete this file?');"),
+            "true");
+  EXPECT_EQ(dialogs_, (std::vector<std::string>{"Notes were reset.", "Delete this file?"}));
+}
+
+// How the deck asks for the application's own page.
+struct AppPageAsk {
+  const char* name;
+  const char* script;   // statements in the stage's deck page
+  const char* inspect;  // an expression in the presenter's page: the frame the page would be in
+};
+
+const AppPageAsk kAsks[] = {
+    {"StageGoesThere", R"(location.href = "kestrova://localhost/";)",
+     "document.querySelector('iframe[src*=\"preview=true\"]').contentWindow"},
+    {"FrameInTheDeck",
+     R"(var f = document.createElement("iframe"); f.src = "kestrova://localhost/";
+        document.body.appendChild(f);)",
+     "document.querySelector('iframe[src*=\"preview=true\"]').contentWindow.frames[0]"},
+};
+
+class StageAppPageTest : public StageDeckTest, public ::testing::WithParamInterface<AppPageAsk> {};
+
+TEST_P(StageAppPageTest, TheApplicationsPageNeverShowsInTheStage) {
+  const AppPageAsk& ask = GetParam();
+  present(deck_with(ask.script));
+  EXPECT_EQ(stage_report(), "[]");
+  // The page was asked for and answered, and its response decided on.
+  ASSERT_TRUE(
+      run_until([&] { return responded("kestrova://localhost/"); }, std::chrono::seconds(20)));
+  // Had it been let in, the frame would show the application's page, of the presenter's own
+  // origin; the deck's frame stays the deck's, out of the presenter page's reach.
+  const std::string where =
+      std::string("try { return ") + ask.inspect + ".location.href; } catch (e) { return e.name; }";
+  EXPECT_EQ(eval(view(), where), "\"SecurityError\"");
+  expect_next_slide_works();
+  EXPECT_EQ(eval(view(), where), "\"SecurityError\"");
+  EXPECT_EQ(eval(view(), about_stage(".contentDocument === null")), "true");
+  AppWindow::screenshot("main", std::string("stage-app-page-") + ask.name + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Asks, StageAppPageTest, ::testing::ValuesIn(kAsks),
+                         [](const ::testing::TestParamInfo<AppPageAsk>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace kestrova::shell::testing

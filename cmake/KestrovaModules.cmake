@@ -40,8 +40,8 @@ function(kestrova_test_folder kind name)
   target_link_libraries(${exe} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main kestrova_warnings)
   target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_compile_definitions(${exe} PRIVATE KESTROVA_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
-  if(TARGET kestrova_pch)
-    target_precompile_headers(${exe} REUSE_FROM kestrova_pch)
+  if(TARGET kestrova_test_pch)
+    target_precompile_headers(${exe} REUSE_FROM kestrova_test_pch)
   endif()
   # RESOURCE_LOCK: a name that the tests of this folder hold while they run, so that no other test
   # holding it runs beside them (something they share that one of them changes).

@@ -74,7 +74,7 @@ class DialogPluginTest : public ::testing::Test {
 
   std::string wait_answer() {
     std::string got = "null";
-    run_until([&] { return (got = answer()) != "null"; }, 20s);
+    run_until([&] { return (got = answer()) != "null"; });
     return got;
   }
 
@@ -266,8 +266,7 @@ TEST_F(DialogPluginTest, OpenDialogAnswersTheChosenPathsOrNull) {
             got = selected();
             std::sort(got.begin(), got.end());
             return got == c.choose;
-          },
-          10s))
+          }))
           << got.size() << (got.empty() ? "" : " " + got.front().string());
       gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     }

@@ -104,11 +104,10 @@ TEST_F(AudienceWindowTest, OpensTheWrapperPageWithTheLiveDeckAndNoBridge) {
       ".findIndex((s) => s.classList.contains('active'));";
   EXPECT_EQ(wait_script(view, active, "2"), "2");
   // The deck page reported its slides over its session.
-  bool counted = run_until(
-      [&] {
-        const ipc::Outcome state = call("get_presentation_state");
-        return state && json::serialize(*state) == R"({"current_slide":2,"slide_count":4})";
-      });
+  bool counted = run_until([&] {
+    const ipc::Outcome state = call("get_presentation_state");
+    return state && json::serialize(*state) == R"({"current_slide":2,"slide_count":4})";
+  });
   EXPECT_TRUE(counted);
 
   // Neither the wrapper page nor the deck page has a way to the dispatcher.

@@ -103,11 +103,11 @@ std::string attacking_deck(const Attack& attack) {
 class LoadStarts {
  public:
   explicit LoadStarts(WebKitWebView* view) : view_(view) {
-    id_ = g_signal_connect(
-        view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-          if (event == WEBKIT_LOAD_STARTED) ++*static_cast<int*>(data);
-        }),
-        &count_);
+    id_ = g_signal_connect(view, "load-changed",
+                           G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                             if (event == WEBKIT_LOAD_STARTED) ++*static_cast<int*>(data);
+                           }),
+                           &count_);
   }
   ~LoadStarts() { g_signal_handler_disconnect(view_, id_); }
   LoadStarts(const LoadStarts&) = delete;
@@ -216,7 +216,8 @@ TEST_P(DeckFramesTest, BothWindowsKeepTheirPageAndTheAudienceStillFollows) {
   // Its own page loaded: what loads after that, an attempt started.
   ASSERT_TRUE(run_until([&] {
     return !webkit_web_view_is_loading(audience) && uri(audience).starts_with("http://localhost:");
-  })) << "timed out waiting for the audience window's page to load; at " << uri(audience);
+  })) << "timed out waiting for the audience window's page to load; at "
+      << uri(audience);
   const LoadStarts audience_loads(audience);
   const std::string attempted =
       "const d = document.getElementById('s')?.contentDocument;"

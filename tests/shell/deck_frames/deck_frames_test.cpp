@@ -98,20 +98,21 @@ std::string attacking_deck(const Attack& attack) {
   return deck;
 }
 
-// Counts the loads that a view starts from here on: what a deck's attempt on its top frame would
-// start if it got through. The pages themselves never load another page.
-class LoadStarts {
+// Counts the pages that replace the one a view shows from here on: what a deck's attempt on its
+// top frame would bring if it got through. (The attempt may start a load, which the window then
+// refuses before anything is shown.) The pages themselves never load another page.
+class PagesShown {
  public:
-  explicit LoadStarts(WebKitWebView* view) : view_(view) {
+  explicit PagesShown(WebKitWebView* view) : view_(view) {
     id_ = g_signal_connect(view, "load-changed",
                            G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-                             if (event == WEBKIT_LOAD_STARTED) ++*static_cast<int*>(data);
+                             if (event == WEBKIT_LOAD_COMMITTED) ++*static_cast<int*>(data);
                            }),
                            &count_);
   }
-  ~LoadStarts() { g_signal_handler_disconnect(view_, id_); }
-  LoadStarts(const LoadStarts&) = delete;
-  LoadStarts& operator=(const LoadStarts&) = delete;
+  ~PagesShown() { g_signal_handler_disconnect(view_, id_); }
+  PagesShown(const PagesShown&) = delete;
+  PagesShown& operator=(const PagesShown&) = delete;
 
   int count() const { return count_; }
 
@@ -156,7 +157,7 @@ TEST_P(DeckFramesTest, BothWindowsKeepTheirPageAndTheAudienceStillFollows) {
   // counted from here on. Then the deck opened by its path in the slides view's address box.
   webkit_web_view_load_uri(view, "kestrova://localhost/");
   ASSERT_TRUE(wait_loaded(view, "kestrova://localhost/"));
-  const LoadStarts main_loads(view);
+  const PagesShown main_pages(view);
   ASSERT_EQ(script_answer(view,
                           "return await window.__KESTROVA_BRIDGE__.invoke("
                           "'close_audience_window');"),
@@ -202,7 +203,7 @@ TEST_P(DeckFramesTest, BothWindowsKeepTheirPageAndTheAudienceStillFollows) {
             "true");
 
   // The stage's deck page has tried, and the main window still shows the presenter view: it
-  // starts no load until the end of the test.
+  // shows no other page until the end of the test.
   EXPECT_EQ(wait_for(view, "return window.__attempts > 0;", "true"), "true");
   EXPECT_EQ(uri(view), presenter_uri);
   EXPECT_EQ(script_answer(view, "return [location.href, typeof window.__attempts];"),
@@ -213,12 +214,12 @@ TEST_P(DeckFramesTest, BothWindowsKeepTheirPageAndTheAudienceStillFollows) {
   ASSERT_TRUE(run_until([] { return audience_view() != nullptr; }));
   WebKitWebView* audience = audience_view();
   ASSERT_NE(audience, nullptr);
-  // Its own page loaded: what loads after that, an attempt started.
+  // Its own page shown: a page shown after that, an attempt brought.
   ASSERT_TRUE(run_until([&] {
     return !webkit_web_view_is_loading(audience) && uri(audience).starts_with("http://localhost:");
   })) << "timed out waiting for the audience window's page to load; at "
       << uri(audience);
-  const LoadStarts audience_loads(audience);
+  const PagesShown audience_pages(audience);
   const std::string attempted =
       "const d = document.getElementById('s')?.contentDocument;"
       "return !!d && d.documentElement.getAttribute('data-attacked') === '1';";
@@ -248,8 +249,12 @@ TEST_P(DeckFramesTest, BothWindowsKeepTheirPageAndTheAudienceStillFollows) {
             "1");
   AppWindow::screenshot("main", std::string("deck-frames-") + attack.name + "-main.png");
   AppWindow::screenshot("audience", std::string("deck-frames-") + attack.name + "-audience.png");
-  EXPECT_EQ(main_loads.count(), 0);
-  EXPECT_EQ(audience_loads.count(), 0);
+  // Whatever load an attempt started has ended, and showed nothing.
+  EXPECT_TRUE(run_until([&] {
+    return !webkit_web_view_is_loading(view) && !webkit_web_view_is_loading(audience);
+  })) << "timed out waiting for the windows' loads to end";
+  EXPECT_EQ(main_pages.count(), 0);
+  EXPECT_EQ(audience_pages.count(), 0);
   EXPECT_EQ(uri(view), presenter_uri);
   EXPECT_EQ(uri(audience), wrapper_uri);
 }

@@ -40,13 +40,12 @@ export function launchBrowser(): Promise<Browser> {
   return chromium.launch({ executablePath: CHROMIUM_PATH, headless: true, args: CHROMIUM_ARGS });
 }
 
-/** Waits until `check` holds, polling every 25 ms for up to 10 s. */
+/** Waits until `check` holds, polling every 25 ms for up to 30 s. */
 export async function until(check: () => boolean | Promise<boolean>, what: string): Promise<void> {
-  for (let i = 0; i < 400; i++) {
+  for (const end = Date.now() + 30_000; ; await new Promise((r) => setTimeout(r, 25))) {
     if (await check()) return;
-    await new Promise((r) => setTimeout(r, 25));
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
   }
-  throw new Error(`timed out waiting for ${what}`);
 }
 
 export interface SessionLog {

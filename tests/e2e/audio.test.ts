@@ -45,6 +45,12 @@ const badge = (slide: number) => app.page.locator(`[data-slide-index="${slide}"]
 const currentSlide = async () =>
   ((await app.storeState()) as { presentation: { currentSlide: number } }).presentation.currentSlide;
 
+/** A length as the panel shows it: minutes and whole seconds. */
+const clock = (ms: number) => {
+  const seconds = Math.floor(ms / 1000);
+  return `${String(Math.floor(seconds / 60)).padStart(2, "0")}:${String(seconds % 60).padStart(2, "0")}`;
+};
+
 async function waitForState(state: string, page: Page = app.page) {
   await until(async () => (await recState(page)) === state, `the panel ${state}`);
 }
@@ -125,12 +131,15 @@ describe("audio practice panel", () => {
     expect(await part("audio-record").getAttribute("title")).toBe("Record (R)");
     expect(await badge(0).count()).toBe(0);
 
+    const started = Date.now();
     await part("audio-record").click();
     await waitForState("recording");
     await until(async () => (await part("audio-time").textContent()) === "REC 00:01", "a second on the clock");
     await app.page.waitForTimeout(600);
     await part("audio-stop-recording").click();
     await waitForState("idle");
+    // The take lies within the time from the click on record to the panel's idle state.
+    const elapsed = Date.now() - started;
 
     const stored = await meta();
     expect(stored?.file_path).toBe(deck.deckPath);
@@ -138,7 +147,7 @@ describe("audio practice panel", () => {
     const info = stored!.slides["0"]!;
     expect(info.ext).toBe("webm");
     expect(info.duration_ms).toBeGreaterThanOrEqual(1500);
-    expect(info.duration_ms).toBeLessThan(4000);
+    expect(info.duration_ms).toBeLessThanOrEqual(elapsed);
     const bytes = await readFile(join(audioDir(deck.deckPath), "0.webm"));
     const decoded = await decodeInPage(bytes);
     // The stand-in microphone beeps: the take holds sound, about as long as it was recorded.
@@ -148,18 +157,20 @@ describe("audio practice panel", () => {
 
     await until(async () => (await badge(0).count()) === 1, "the badge on slide 1");
     expect(await part("audio-record").getAttribute("title")).toBe("Continue recording (R)");
-    expect(await part("audio-time").textContent()).toBe(`00:0${Math.floor(info.duration_ms / 1000)}`);
+    expect(await part("audio-time").textContent()).toBe(clock(info.duration_ms));
     expect(app.console.filter((line) => line.type === "error")).toEqual([]);
   });
 
   it("continues the take: one WAV with both takes' length, the earlier file gone", async () => {
     const before = (await meta())!.slides["0"]!.duration_ms;
+    const started = Date.now();
     await part("audio-record").click();
     await waitForState("recording");
-    expect(await part("audio-time").textContent()).toBe(`REC+ 00:0${Math.floor(before / 1000)}`);
+    expect(await part("audio-time").textContent()).toBe(`REC+ ${clock(before)}`);
     await app.page.waitForTimeout(1500);
     await part("audio-stop-recording").click();
     await waitForState("idle");
+    const elapsed = Date.now() - started;
 
     const info = (await meta())!.slides["0"]!;
     expect(info.ext).toBe("wav");
@@ -170,9 +181,9 @@ describe("audio practice panel", () => {
     expect(wav.peak).toBeGreaterThan(300);
     // The stored length is the rendered one: the saved take's decoded length plus the new take's.
     expect(Math.abs(wav.seconds * 1000 - info.duration_ms)).toBeLessThanOrEqual(1);
-    // About 1.5 s were recorded on top.
+    // About 1.5 s were recorded on top, within the time from the click on record to idle.
     expect(info.duration_ms - firstTakeMs).toBeGreaterThan(800);
-    expect(info.duration_ms - firstTakeMs).toBeLessThan(3000);
+    expect(info.duration_ms - firstTakeMs).toBeLessThanOrEqual(elapsed);
   });
 
   it("plays the recording, seeks on the bar, pauses and stops", async () => {
@@ -183,15 +194,18 @@ describe("audio practice panel", () => {
     const fill = async () => parseFloat((await part("audio-seek-fill").evaluate((el) => (el as HTMLElement).style.width)) || "0");
     await until(async () => (await fill()) > 0, "the bar filling");
 
+    const duration = (await meta())!.slides["0"]!.duration_ms / 1000;
     const bar = (await part("audio-seek").boundingBox())!;
+    const seeking = Date.now();
     await app.page.mouse.click(bar.x + bar.width * 0.75, bar.y + bar.height / 2);
     await part("audio-play").click();
+    // Played on from three quarters for no longer than the two clicks took.
+    const played = (Date.now() - seeking) / 1000;
     expect(await playState()).toBe("paused");
     await until(async () => (await fill()) >= 74, "the position at three quarters");
     const paused = await fill();
-    expect(paused).toBeLessThan(90);
-    const duration = (await meta())!.slides["0"]!.duration_ms / 1000;
-    expect(await part("audio-time").textContent()).toBe(`00:0${Math.floor((duration * paused) / 100)}`);
+    expect(paused).toBeLessThanOrEqual(Math.min(100, 76 + (played / duration) * 100));
+    expect(await part("audio-time").textContent()).toBe(clock(duration * paused * 10));
 
     await part("audio-stop-playback").click();
     expect(await playState()).toBe("idle");
@@ -305,7 +319,7 @@ describe("audio practice panel when the microphone goes away mid-take", () => {
     expect(await part("audio-record").getAttribute("title")).toBe("Continue recording (R)");
     // The panel shows the saved length, not a clock that kept running.
     await app.page.waitForTimeout(1200);
-    expect(await part("audio-time").textContent()).toBe(`00:0${Math.floor(info!.duration_ms / 1000)}`);
+    expect(await part("audio-time").textContent()).toBe(clock(info!.duration_ms));
     expect(app.console.filter((line) => line.type === "error")).toEqual([]);
   });
 });

@@ -34,6 +34,9 @@ const downloads: string[] = [];
 // Unique per run: downloaded copies land in the shared temporary folder under this name.
 const TALK = `e2e-talk-${process.pid}-${Date.now()}.html`;
 const TALK_DECK = deckHtml({ slides: 4, generator: "kestrova 0.9.3", title: "Downloaded" });
+// "/slow.html" answers once the test has seen its download pending.
+let answerSlow: () => void = () => {};
+const slowAnswered = new Promise<void>((answer) => (answerSlow = answer));
 
 const guideText = () => app.page.getByText("Kestrova turns AI-generated HTML into professional presentations.");
 const sidebar = () => app.page.getByRole("navigation", { name: "Library" });
@@ -46,12 +49,13 @@ beforeAll(async () => {
     "/foreign.html": { body: deckHtml({ slides: 2 }) },
     "/empty.html": { body: `<html><head><meta name="generator" content="kestrova"></head><body></body></html>` },
     "/data.json": { type: "application/json", body: "{}" },
-    "/slow.html": { body: PLAIN_PAGE, delayMs: 800 },
+    "/slow.html": { body: PLAIN_PAGE, heldUntil: slowAnswered },
   });
   app = await launchApp();
 });
 
 afterAll(async () => {
+  answerSlow();
   await app?.close();
   await web?.close();
   for (const copy of downloads) await rm(copy, { force: true });
@@ -234,6 +238,7 @@ describe("opening decks", () => {
     const loading = app.page.getByRole("button", { name: "Loading...", exact: true });
     await loading.waitFor();
     expect(await loading.isDisabled()).toBe(true);
+    answerSlow();
     await showsUnsupported(app, /^Not a supported slide format\. The HTML must use/);
     await showView(app, "Slides");
     expect(await openButton(app).isEnabled()).toBe(true);

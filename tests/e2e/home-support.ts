@@ -67,8 +67,8 @@ export interface Served {
   // No Content-Type header at all when null.
   type?: string | null;
   body: string;
-  // Answers only after this long.
-  delayMs?: number;
+  // Answers only once this has settled (while the test looks at what a pending download shows).
+  heldUntil?: Promise<unknown>;
 }
 
 export interface WebServer {
@@ -91,10 +91,10 @@ export async function serveWeb(routes: Record<string, Served>): Promise<WebServe
       return;
     }
     const type = route.type === undefined ? "text/html; charset=utf-8" : route.type;
-    setTimeout(() => {
+    void (route.heldUntil ?? Promise.resolve()).then(() => {
       response.writeHead(route.status ?? 200, type === null ? {} : { "Content-Type": type });
       response.end(route.body);
-    }, route.delayMs ?? 0);
+    });
   });
   await new Promise<void>((ready) => server.listen(0, "127.0.0.1", ready));
   const { port } = server.address() as AddressInfo;

@@ -127,8 +127,9 @@ describe("image slots", () => {
       page.waitForEvent("filechooser"),
       page.locator('button[title=\'Upload image "chart"\']').click(),
     ]);
+    const answered = page.waitForResponse((response) => new URL(response.url()).pathname === "/upload-image");
     await chooser.setFiles({ name: "chart.png", mimeType: "image/png", buffer: Buffer.from("not an image") });
-    await page.waitForTimeout(500);
+    expect((await answered).ok()).toBe(false);
     expect(await slotButtons()).toEqual(['Upload image "chart"']);
     expect(await stageIsOld()).toBe(true);
     expect(Object.keys(await manifest())).toEqual(["hero", "logo"]);

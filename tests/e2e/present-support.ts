@@ -59,12 +59,13 @@ export async function presentDeck(app: App, deckName: string): Promise<Presentin
 /** The deck page inside the stage, once it has loaded from the running server. */
 export async function stageFrame(page: Page, port: number): Promise<Frame> {
   const prefix = `http://localhost:${port}/?preview=true`;
-  for (let i = 0; i < 200; i++) {
+  let loaded: Frame | undefined;
+  await until(async () => {
     const frame = page.frames().find((f) => f.url().startsWith(prefix));
-    if (frame && (await frame.evaluate(() => document.readyState).catch(() => "")) === "complete") return frame;
-    await page.waitForTimeout(50);
-  }
-  throw new Error("the stage frame did not load");
+    if (frame && (await frame.evaluate(() => document.readyState).catch(() => "")) === "complete") loaded = frame;
+    return loaded !== undefined;
+  }, "the stage frame's deck page to load");
+  return loaded!;
 }
 
 /** The index of the slide the page shows ("active" slide). */
@@ -98,8 +99,7 @@ export async function openAudience(port: number): Promise<Audience> {
     return frame;
   };
   // Connected once the greeting "navigate" has arrived.
-  for (let i = 0; i < 200 && !messages.some((m) => m.type === "navigate"); i++) await page.waitForTimeout(50);
-  if (!messages.some((m) => m.type === "navigate")) throw new Error("the audience page did not connect");
+  await until(() => messages.some((m) => m.type === "navigate"), "the audience page's session greeting");
   return {
     page,
     messages,
@@ -110,13 +110,12 @@ export async function openAudience(port: number): Promise<Audience> {
   };
 }
 
-/** Waits until `check` holds, polling every 25 ms for up to 10 s. */
+/** Waits until `check` holds, polling every 25 ms for up to 30 s. */
 export async function until(check: () => boolean | Promise<boolean>, what: string): Promise<void> {
-  for (let i = 0; i < 400; i++) {
+  for (const end = Date.now() + 30_000; ; await new Promise((r) => setTimeout(r, 25))) {
     if (await check()) return;
-    await new Promise((r) => setTimeout(r, 25));
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
   }
-  throw new Error(`timed out waiting for ${what}`);
 }
 
 /** The on-screen box of the drawing overlay, and a point in it given as fractions. */

@@ -291,7 +291,8 @@ describe("throttle under a fake clock", () => {
     const from = count();
     await fastDrag(125, 4); // half a second at 250 events a second
     await until(() => since(from).some((m) => m.action === "end"), "end");
-    await pause(300);
+    // The draws are separate calls, so a move may arrive after the end.
+    await until(() => since(from).filter((m) => m.action === "move").length >= 14, "14 moves");
     // Sent at 4, 40, 76, ..., 472 ms: 14 moves, 28 a second.
     expect(since(from).filter((m) => m.action === "move")).toHaveLength(14);
     expect(since(from).filter((m) => m.action === "start")).toHaveLength(1);
@@ -302,7 +303,12 @@ describe("throttle under a fake clock", () => {
     const from = count();
     await fastDrag(50, 10); // half a second at 100 events a second
     await until(() => since(from).some((m) => m.action === "laserEnd"), "laserEnd");
-    await pause(300);
+    await until(
+      () =>
+        since(from).filter((m) => m.action === "laserMove").length >= 13 &&
+        since(from).filter((m) => m.type === "cursor" && m.visible === true).length >= 13,
+      "13 laser moves and cursors",
+    );
     // Sent at 10, 50, 90, ..., 490 ms: 13 of each.
     expect(since(from).filter((m) => m.action === "laserMove")).toHaveLength(13);
     expect(since(from).filter((m) => m.type === "cursor" && m.visible === true)).toHaveLength(13);
@@ -325,7 +331,7 @@ describe("throttle under a fake clock", () => {
     await moveTo(page, 0.54, 0.5); // 15 ms after the throttled one: held back
     await page.mouse.up();
     await until(() => since(from).filter((m) => m.action === "end").length === 2, "ends");
-    await pause(300);
+    await until(() => since(from).filter((m) => m.action === "erase").length >= 3, "three erases");
     expect(since(from).filter((m) => m.action === "erase")).toHaveLength(3);
   });
 });

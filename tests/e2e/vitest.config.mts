@@ -28,7 +28,11 @@ export default {
     environment: "node",
     // Each file drives one browser and one harness; files run one after another.
     fileParallelism: false,
-    testTimeout: 60_000,
-    hookTimeout: 60_000,
+    // Room for a loaded one-core machine, where the browser, the harness and the test share the
+    // core: the waits inside a test (30 s each) give up well before the test does, naming the
+    // state they waited for.
+    testTimeout: 180_000,
+    hookTimeout: 180_000,
+    expect: { poll: { timeout: 30_000 } },
   },
 };

@@ -20,7 +20,7 @@ class FolderRecorder {
   const std::filesystem::path& descriptors() const { return descriptors_; }
   // Waits for the script to have run; its arguments, or "" if it did not in time.
   std::string wait_for_arguments(
-      std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+      std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
 
  private:
   std::filesystem::path arguments_;

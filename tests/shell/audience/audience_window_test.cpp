@@ -60,7 +60,7 @@ class AudienceWindowTest : public ::testing::Test {
   // Runs the script in the view until it answers `expected` (JSON text); the last answer.
   std::string wait_script(WebKitWebView* view, const std::string& body,
                           const std::string& expected) {
-    return wait_for_answer(view, body, expected, 20s);
+    return wait_for_answer(view, body, expected);
   }
 
   WebKitWebView* audience_view() { return harness_->shell().web_view("audience"); }
@@ -104,12 +104,10 @@ TEST_F(AudienceWindowTest, OpensTheWrapperPageWithTheLiveDeckAndNoBridge) {
       ".findIndex((s) => s.classList.contains('active'));";
   EXPECT_EQ(wait_script(view, active, "2"), "2");
   // The deck page reported its slides over its session.
-  bool counted = run_until(
-      [&] {
-        const ipc::Outcome state = call("get_presentation_state");
-        return state && json::serialize(*state) == R"({"current_slide":2,"slide_count":4})";
-      },
-      10s);
+  bool counted = run_until([&] {
+    const ipc::Outcome state = call("get_presentation_state");
+    return state && json::serialize(*state) == R"({"current_slide":2,"slide_count":4})";
+  });
   EXPECT_TRUE(counted);
 
   // Neither the wrapper page nor the deck page has a way to the dispatcher.
@@ -157,7 +155,7 @@ TEST_F(AudienceWindowTest, OpeningAgainReplacesTheWindowAndCloseClosesIt) {
   const ipc::Outcome closed = call("close_audience_window");
   ASSERT_TRUE(closed) << closed.error().text;
   EXPECT_TRUE(closed->is_null());
-  EXPECT_TRUE(harness_->await(harness_->shell().wait_destroyed("audience", 10s)));
+  EXPECT_TRUE(harness_->await(harness_->shell().wait_destroyed("audience", kStateTimeout)));
   EXPECT_EQ(harness_->shell().window("audience"), nullptr);
 
   // With no audience window, closing changes nothing.

@@ -98,6 +98,30 @@ std::string attacking_deck(const Attack& attack) {
   return deck;
 }
 
+// Counts the pages that replace the one a view shows from here on: what a deck's attempt on its
+// top frame would bring if it got through. (The attempt may start a load, which the window then
+// refuses before anything is shown.) The pages themselves never load another page.
+class PagesShown {
+ public:
+  explicit PagesShown(WebKitWebView* view) : view_(view) {
+    id_ = g_signal_connect(view, "load-changed",
+                           G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                             if (event == WEBKIT_LOAD_COMMITTED) ++*static_cast<int*>(data);
+                           }),
+                           &count_);
+  }
+  ~PagesShown() { g_signal_handler_disconnect(view_, id_); }
+  PagesShown(const PagesShown&) = delete;
+  PagesShown& operator=(const PagesShown&) = delete;
+
+  int count() const { return count_; }
+
+ private:
+  WebKitWebView* view_;
+  gulong id_ = 0;
+  int count_ = 0;
+};
+
 class DeckFramesTest : public ::testing::TestWithParam<Attack>, protected AppWindow {
  protected:
   static void SetUpTestSuite() {
@@ -133,11 +157,12 @@ TEST_P(DeckFramesTest, BothWindowsKeepTheirPageAndTheAudienceStillFollows) {
   // counted from here on. Then the deck opened by its path in the slides view's address box.
   webkit_web_view_load_uri(view, "kestrova://localhost/");
   ASSERT_TRUE(wait_loaded(view, "kestrova://localhost/"));
+  const PagesShown main_pages(view);
   ASSERT_EQ(script_answer(view,
                           "return await window.__KESTROVA_BRIDGE__.invoke("
                           "'close_audience_window');"),
             "null");
-  ASSERT_TRUE(run_until([] { return audience_view() == nullptr; }, 10s));
+  ASSERT_TRUE(run_until([] { return audience_view() == nullptr; }));
   ASSERT_EQ(wait_for(view,
                      "const e = byTitle('Slides'); if (!e) return false; e.click();"
                      "window.__attempts = 0; window.addEventListener('message', (e) => {"
@@ -177,24 +202,30 @@ TEST_P(DeckFramesTest, BothWindowsKeepTheirPageAndTheAudienceStillFollows) {
   ASSERT_EQ(wait_for(view, "return document.body.innerText.includes('Audience Window');", "true"),
             "true");
 
-  // The stage's deck page has tried, and the main window still shows the presenter view.
+  // The stage's deck page has tried, and the main window still shows the presenter view: it
+  // shows no other page until the end of the test.
   EXPECT_EQ(wait_for(view, "return window.__attempts > 0;", "true"), "true");
-  pump(1500ms);  // room for a navigation the attempt may have started
   EXPECT_EQ(uri(view), presenter_uri);
   EXPECT_EQ(script_answer(view, "return [location.href, typeof window.__attempts];"),
             json::serialize(json::array{json::value(presenter_uri), json::value("number")}));
 
   // The audience window: its deck page tries too, and the wrapper page stays.
   ASSERT_TRUE(click("Audience Window"));
-  ASSERT_TRUE(run_until([] { return audience_view() != nullptr; }, 20s));
+  ASSERT_TRUE(run_until([] { return audience_view() != nullptr; }));
   WebKitWebView* audience = audience_view();
+  ASSERT_NE(audience, nullptr);
+  // Its own page shown: a page shown after that, an attempt brought.
+  ASSERT_TRUE(run_until([&] {
+    return !webkit_web_view_is_loading(audience) && uri(audience).starts_with("http://localhost:");
+  })) << "timed out waiting for the audience window's page to load; at "
+      << uri(audience);
+  const PagesShown audience_pages(audience);
   const std::string attempted =
       "const d = document.getElementById('s')?.contentDocument;"
       "return !!d && d.documentElement.getAttribute('data-attacked') === '1';";
   EXPECT_EQ(wait_for(audience, attempted, "true"), "true");
   const std::string wrapper_uri = uri(audience);
   ASSERT_EQ(wrapper_uri.rfind("http://localhost:", 0), 0u) << wrapper_uri;
-  pump(1500ms);
   EXPECT_EQ(uri(audience), wrapper_uri);
   EXPECT_EQ(wait_for(audience, "return [location.pathname, !!document.getElementById('s')];",
                      R"(["/audience",true])"),
@@ -218,6 +249,14 @@ TEST_P(DeckFramesTest, BothWindowsKeepTheirPageAndTheAudienceStillFollows) {
             "1");
   AppWindow::screenshot("main", std::string("deck-frames-") + attack.name + "-main.png");
   AppWindow::screenshot("audience", std::string("deck-frames-") + attack.name + "-audience.png");
+  // Whatever load an attempt started has ended, and showed nothing.
+  EXPECT_TRUE(run_until([&] {
+    return !webkit_web_view_is_loading(view) && !webkit_web_view_is_loading(audience);
+  })) << "timed out waiting for the windows' loads to end";
+  EXPECT_EQ(main_pages.count(), 0);
+  EXPECT_EQ(audience_pages.count(), 0);
+  EXPECT_EQ(uri(view), presenter_uri);
+  EXPECT_EQ(uri(audience), wrapper_uri);
 }
 
 INSTANTIATE_TEST_SUITE_P(Attacks, DeckFramesTest, ::testing::ValuesIn(kAttacks),

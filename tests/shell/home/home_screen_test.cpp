@@ -46,8 +46,8 @@ TEST_F(HomeScreenTest, NewUserPresentsTheSampleAndTheAudienceFollows) {
   AppWindow::screenshot("main", "home-onboarding.png");
   ASSERT_TRUE(click("byText('Skip')"));
   EXPECT_EQ(wait_for(view, "return !!byText('Skip');", "false"), "false");
-  EXPECT_TRUE(run_until(
-      [] { return fs::exists(AppWindow::home() / ".kestrova" / "onboarding.done"); }, 10s));
+  EXPECT_TRUE(
+      run_until([] { return fs::exists(AppWindow::home() / ".kestrova" / "onboarding.done"); }));
 
   // The sample folder is watched from the first start, so the home view lists the sample deck.
   EXPECT_EQ(wait_for(view, "return document.body.innerText.includes('introducing-kestrova.html');",
@@ -89,7 +89,7 @@ TEST_F(HomeScreenTest, NewUserPresentsTheSampleAndTheAudienceFollows) {
 
   // The audience window shows the live deck and follows the next slide.
   ASSERT_TRUE(click("byText('Audience Window')"));
-  ASSERT_TRUE(run_until([] { return AppWindow::view("audience") != nullptr; }, 20s));
+  ASSERT_TRUE(run_until([] { return AppWindow::view("audience") != nullptr; }));
   WebKitWebView* audience = AppWindow::view("audience");
   const std::string active =
       "const d = document.getElementById('s')?.contentDocument; if (!d) return -1;"

@@ -55,7 +55,7 @@ class RevealTest : public ::testing::Test {
   }
 
   // The recorder's arguments, once it has run (empty when it did not run in time).
-  std::string recorded(std::chrono::milliseconds timeout = 10s) {
+  std::string recorded(std::chrono::milliseconds timeout = 60s) {
     return recorder_->wait_for_arguments(timeout);
   }
 

@@ -23,15 +23,19 @@ trap cleanup EXIT
 HOME=$home "$exe" &
 pid=$!
 
+# Each wait below polls for its state for up to 90 s: room for a loaded one-core machine.
+deadline() { echo $((SECONDS + 90)); }
+
 # The main window, by its title.
 window=
-for _ in $(seq 150); do
+end=$(deadline)
+while [ "$SECONDS" -lt "$end" ]; do
   window=$(xwininfo -root -tree 2>/dev/null | awk '$2 == "\"Kestrova\":" { print $1; exit }')
   [ -n "$window" ] && break
   kill -0 "$pid" || { echo "smoke: the application ended early"; exit 1; }
   sleep 0.2
 done
-[ -n "$window" ] || { echo "smoke: no window titled Kestrova"; exit 1; }
+[ -n "$window" ] || { echo "smoke: timed out waiting for a window titled Kestrova"; exit 1; }
 geometry=$(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
 [ "$geometry" = "1200x800" ] || { echo "smoke: main window is $geometry, not 1200x800"; exit 1; }
 
@@ -41,7 +45,8 @@ geometry=$(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 
 expected="10,10,11"
 mkdir -p "$(dirname "$shot")"
 previous=
-for _ in $(seq 100); do
+end=$(deadline)
+while [ "$SECONDS" -lt "$end" ]; do
   import -window "$window" "$shot.tmp.png"
   corner=$(convert "$shot.tmp.png" -format \
     '%[fx:int(255*p{2,2}.r+0.5)],%[fx:int(255*p{2,2}.g+0.5)],%[fx:int(255*p{2,2}.b+0.5)]' info:)
@@ -53,6 +58,7 @@ for _ in $(seq 100); do
   sleep 0.3
 done
 mv "$shot.tmp.png" "$shot"
-[ "$corner" = "$expected" ] || { echo "smoke: the page did not draw (corner $corner)"; exit 1; }
+[ "$corner" = "$expected" ] ||
+  { echo "smoke: timed out waiting for the page to draw (corner $corner)"; exit 1; }
 kill -0 "$pid" || { echo "smoke: the application ended"; exit 1; }
 echo "smoke: main window $geometry, screenshot $shot"

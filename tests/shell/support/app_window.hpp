@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "harness.hpp"
 #include "lib.hpp"
 
 namespace kestrova::shell::testing {
@@ -47,7 +48,7 @@ class AppWindow {
   // answer.
   static std::string wait_for(WebKitWebView* view, const std::string& body,
                               const std::string& expected,
-                              std::chrono::milliseconds timeout = std::chrono::seconds(20));
+                              std::chrono::milliseconds timeout = kStateTimeout);
   // The script's answer (with the page helpers), once.
   static std::string eval(WebKitWebView* view, const std::string& body);
   // Clicks the element the `finder` expression finds in the main window once it is there and not

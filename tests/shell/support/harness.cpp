@@ -73,7 +73,8 @@ Script run_script(WebKitWebView* view, const std::string& body) {
         s->done = true;
       },
       &state);
-  if (!run_until([&] { return state.done; })) state.script.error = "timed out";
+  if (!run_until([&] { return state.done; }))
+    state.script.error = "timed out waiting for the script's answer";
   return state.script;
 }
 
@@ -148,8 +149,8 @@ Result<> capture_window(GtkWindow* window, const std::string& path) {
         wake_main_loop();
       },
       snapshot);
-  if (!run_until([snapshot] { return snapshot->done; }, 10s))
-    return fail("the web view gave no snapshot");
+  if (!run_until([snapshot] { return snapshot->done; }))
+    return fail("timed out waiting for the web view's snapshot");
   const std::unique_ptr<Snapshot> taken(snapshot);
   const gtk::GErrorPtr error(taken->error);
   if (taken->surface == nullptr) return fail("no snapshot: " + gtk::error_text(error.get()));

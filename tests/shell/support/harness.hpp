@@ -2,6 +2,7 @@
 // One application per test process, over the test pages and a tiny command table, with its real
 // main window; helpers to run the GTK main loop until something happened and to run script in a
 // page.
+#include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
 
 #include <boost/asio/co_spawn.hpp>
@@ -24,9 +25,14 @@ namespace kestrova::shell::testing {
 
 using namespace std::chrono_literals;
 
+// How long a test waits for a state that normally comes within a second or two: long enough for a
+// loaded one-core machine, where WebKit's processes and the test share the core.
+inline constexpr std::chrono::milliseconds kStateTimeout = 60s;
+
 // Runs the main loop until `done()` holds or the time is up; false on timeout. Other threads that
 // change what `done` reads call wake_main_loop().
-bool run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 30s);
+bool run_until(const std::function<bool()>& done,
+               std::chrono::milliseconds timeout = kStateTimeout);
 void wake_main_loop();
 // Lets the main loop handle whatever arrives for a while (input events of a simulated drag).
 void pump(std::chrono::milliseconds duration);
@@ -42,7 +48,8 @@ Script run_script(WebKitWebView* view, const std::string& body);
 std::string script_answer(WebKitWebView* view, const std::string& body);
 // Runs the script until it answers `expected` (JSON text) or the time is up; its last answer.
 std::string wait_for_answer(WebKitWebView* view, const std::string& body,
-                            const std::string& expected, std::chrono::milliseconds timeout);
+                            const std::string& expected,
+                            std::chrono::milliseconds timeout = kStateTimeout);
 
 // Waits until the view's load of `uri` finishes (true) or fails (false). Call it in the same
 // main-loop turn that started the load, so that no signal is missed.
@@ -53,7 +60,7 @@ bool wait_loaded(WebKitWebView* view, const std::string& uri);
 // changing). When that does not happen in time the last capture is saved all the same and the
 // error says so.
 Result<> save_painted_window(GtkWindow* window, const std::string& target,
-                             std::chrono::milliseconds timeout = 30s);
+                             std::chrono::milliseconds timeout = kStateTimeout);
 
 // Stands in for the desktop: records the addresses the opener was asked to open.
 class RecordingShell final : public Shell {
@@ -132,7 +139,8 @@ T Harness::await(boost::asio::awaitable<T> task) {
     done = true;
     wake_main_loop();
   });
-  run_until([&] { return done.load(); });
+  if (!run_until([&] { return done.load(); }))
+    ADD_FAILURE() << "timed out waiting for a coroutine on the runtime to finish";
   return result ? std::move(*result) : T{};
 }
 

@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -69,14 +69,17 @@ TEST(Restart, DescriptorsOpenedByOtherThreadsMeanwhileDoNotSurvive) {
   report_if_restarted();
   // Another thread opens a socket without close-on-exec over and over while the restart runs.
   EXPECT_EQ(restart_report([] {
+              static std::atomic<bool> opening{false};
               std::thread([] {
                 for (int previous = -1;;) {
                   const int fd = socket(AF_INET, SOCK_STREAM, 0);
                   if (previous >= 0) close(previous);
                   previous = fd;
+                  opening = true;
                 }
               }).detach();
-              std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              // The restart starts once the thread is at it.
+              while (!opening) std::this_thread::yield();
             }),
             "restarted");
 }

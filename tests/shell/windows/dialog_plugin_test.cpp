@@ -74,7 +74,7 @@ class DialogPluginTest : public ::testing::Test {
 
   std::string wait_answer() {
     std::string got = "null";
-    run_until([&] { return (got = answer()) != "null"; }, 20s);
+    run_until([&] { return (got = answer()) != "null"; });
     return got;
   }
 
@@ -246,7 +246,20 @@ TEST_F(DialogPluginTest, OpenDialogAnswersTheChosenPathsOrNull) {
     } else {
       // Accepting the folder dialog with nothing selected chooses the folder shown.
       gtk_file_chooser_set_current_folder(chooser, root.c_str());
-      // The folder loads in the background; a file can be selected once it is listed.
+      // The dialog takes the folder once it has read its details in the background. Until then a
+      // file asked for elsewhere starts another change of folder, which cancels the one under
+      // way: asked on every turn of the loop, as on a loaded machine, it never gets there.
+      const auto shown_folder = [&] {
+        gchar* folder = gtk_file_chooser_get_current_folder(chooser);
+        const fs::path shown = folder != nullptr ? folder : "";
+        g_free(folder);
+        return shown;
+      };
+      ASSERT_TRUE(run_until([&] { return shown_folder() == root; }))
+          << "timed out waiting for the dialog to show " << root << "; it shows " << shown_folder();
+      // The folder's files load in the background: a file asked for now is selected once listed.
+      if (!c.multiple && c.action == GTK_FILE_CHOOSER_ACTION_OPEN)
+        gtk_file_chooser_select_filename(chooser, c.choose.front().c_str());
       auto selected = [&] {
         std::vector<fs::path> paths;
         GSList* names = gtk_file_chooser_get_filenames(chooser);
@@ -256,19 +269,14 @@ TEST_F(DialogPluginTest, OpenDialogAnswersTheChosenPathsOrNull) {
         return paths;
       };
       std::vector<fs::path> got;
-      EXPECT_TRUE(run_until(
-          [&] {
-            if (c.multiple) {
-              gtk_file_chooser_select_all(chooser);  // the folder holds just the files chosen
-            } else if (c.action == GTK_FILE_CHOOSER_ACTION_OPEN) {
-              gtk_file_chooser_select_filename(chooser, c.choose.front().c_str());
-            }
-            got = selected();
-            std::sort(got.begin(), got.end());
-            return got == c.choose;
-          },
-          10s))
-          << got.size() << (got.empty() ? "" : " " + got.front().string());
+      EXPECT_TRUE(run_until([&] {
+        // Selects what is listed so far; the folder holds just the files chosen.
+        if (c.multiple) gtk_file_chooser_select_all(chooser);
+        got = selected();
+        std::sort(got.begin(), got.end());
+        return got == c.choose;
+      })) << "timed out waiting for the dialog to select what the test chose; it selected "
+          << got.size() << (got.empty() ? "" : ", the first " + got.front().string());
       gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     }
     EXPECT_EQ(wait_answer(), c.outcome);

@@ -123,11 +123,22 @@ TEST_F(DropTest, DroppedFilesReachThePageAsPaths) {
   move(860, 560);
   button(true);
   for (int step = 1; step <= 20; ++step) move(860 - step * 28, 560 - step * 13);  // to (300, 300)
-  pump(200ms);
+  // The drop goes where the window last followed the pointer: wait until the page has seen the
+  // drag over (300, 300), nudging the pointer there again while it has not (the drag's files may
+  // have arrived after the last move).
+  const std::string over_the_end =
+      "return window.__drag.some(p => p.type === 'over' && p.position.x === 300 &&"
+      " p.position.y === 300);";
+  ASSERT_TRUE(run_until([&] {
+    if (script_answer(view, over_the_end) == "true") return true;
+    move(301, 300);
+    move(300, 300);
+    return false;
+  })) << "timed out waiting for the page to see the drag over (300, 300)";
   button(false);
 
   // The page answers the drop with a call; its arrival means the drop was delivered.
-  EXPECT_TRUE(run_until([&] { return harness_->dropped_calls() > 0; }, 20s));
+  EXPECT_TRUE(run_until([&] { return harness_->dropped_calls() > 0; }));
   s = run_script(view, R"js(
     const types = [...new Set(window.__drag.map(p => p.type))];
     const enter = window.__drag.find(p => p.type === 'enter');

@@ -17,8 +17,15 @@ class EventPluginTest : public ::testing::Test {
     ASSERT_NE(harness_, nullptr);
   }
 
+  // `until(done)` in the script: polls `done()` until it holds or half of run_script's own
+  // time-out has passed, so that the answer shows what had arrived by then.
   Script run(const std::string& body) {
-    Script s = run_script(harness_->main_view(), body);
+    Script s = run_script(harness_->main_view(),
+                          "const until = async (done) => {"
+                          "  for (const end = Date.now() + 30000; !done() && Date.now() < end;)"
+                          "    await new Promise((resolve) => setTimeout(resolve, 10));"
+                          "};" +
+                              body);
     EXPECT_TRUE(s.ok) << s.error;
     return s;
   }
@@ -53,7 +60,8 @@ TEST_F(EventPluginTest, PluginListenersGetEmittedEventsUntilUnlistened) {
     await B.invoke('plugin:event|emit_to', {target: {kind: 'WebviewWindow', label: 'audience'}, event: 'deck-saved', payload: 5});
     await B.invoke('plugin:event|unlisten', {event: 'other', eventId: other});
     await B.invoke('barrier');
-    await new Promise((resolve) => setTimeout(resolve, 100));
+    // Any delivery for payload 3 (to an unlistened handler) would come before the one for 4.
+    await until(() => seen.some(([kind, payload]) => kind === 'native' && payload === 4));
     stopNative();
     return {idType: typeof id, distinct: id !== other, emitted, unlistened, seen};)");
   EXPECT_EQ(s.json,
@@ -122,7 +130,8 @@ TEST_F(EventPluginTest, AListenThatArrivesAfterItsPageHasGoneIsDropped) {
     await B.invoke('plugin:event|emit', {event: 'old-page', payload: 1});
     await B.invoke('plugin:event|emit', {event: 'new-page', payload: 2});
     await B.invoke('barrier');
-    await new Promise((resolve) => setTimeout(resolve, 100));
+    // A delivery to the old page's handler number would come before this one.
+    await until(() => seen.length > 0);
     return seen;)");
   EXPECT_EQ(s.json, R"(["new-page"])");
   EXPECT_TRUE(harness_->shell().page_listeners().of("old-page").empty());
@@ -140,7 +149,8 @@ TEST_F(EventPluginTest, AHandlerIsCalledOnlyWithItsOwnEvent) {
                                       nullptr, nullptr, nullptr, nullptr);
   const Script s = run(R"(
     await window.__KESTROVA_BRIDGE__.invoke('plugin:event|emit', {event: 'mine', payload: 2});
-    await new Promise((resolve) => setTimeout(resolve, 100));
+    // The stray delivery was evaluated before this script ran.
+    await until(() => seenByMine.length > 0);
     return seenByMine;)");
   EXPECT_EQ(s.json, R"(["mine"])");
 }

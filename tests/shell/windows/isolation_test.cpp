@@ -102,7 +102,7 @@ TEST_F(IsolationTest, ASecondWindowHasNoBridge) {
     co_await std::move(closing);
     co_return true;
   }(harness_->shell()));
-  EXPECT_TRUE(harness_->await(harness_->shell().wait_destroyed("second", 10s)));
+  EXPECT_TRUE(harness_->await(harness_->shell().wait_destroyed("second", kStateTimeout)));
   EXPECT_FALSE(harness_->await(harness_->shell().has_window("second")));
 }
 

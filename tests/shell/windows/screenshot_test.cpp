@@ -39,7 +39,7 @@ TEST(ScreenshotTest, OnlyAPaintedWindowCounts) {
                     "p.style.cssText = 'color: white; font-size: 64px'; document.body.append(p);"
                     "return true;"),
       "true");
-  const auto painted = save_painted_window(window, drawn, 20s);
+  const auto painted = save_painted_window(window, drawn);
   EXPECT_TRUE(painted) << painted.error().text;
   EXPECT_TRUE(fs::exists(drawn));
   EXPECT_FALSE(fs::exists(drawn + ".capture.png"));

@@ -243,13 +243,16 @@ TEST_F(RecordingTest, ATakeWhoseMicrophoneGoesAwayIsSaved) {
   ASSERT_FALSE(file_json.empty());
   const std::string deck = json::parse(file_json).as_string().c_str();
   const fs::path folder = AppWindow::home() / ".kestrova" / "audio" / util::file_path_hash(deck);
-  ASSERT_EQ(eval(view,
-                 "const devices = navigator.mediaDevices; const request = "
-                 "devices.getUserMedia.bind(devices); window.__microphoneTracks = [];"
-                 "devices.getUserMedia = async (c) => { const s = await request(c);"
-                 "  window.__microphoneTracks.push(...s.getTracks()); return s; };"
-                 "return true;"),
-            "true");
+  // On the prototype: a property of the page's `navigator.mediaDevices` object goes when the
+  // garbage collector drops that object's wrapper, and the page then asks the unwrapped one.
+  ASSERT_EQ(
+      eval(view,
+           "const devices = MediaDevices.prototype; const request = devices.getUserMedia;"
+           "window.__microphoneTracks = [];"
+           "devices.getUserMedia = async function (c) { const s = await request.call(this, c);"
+           "  window.__microphoneTracks.push(...s.getTracks()); return s; };"
+           "return true;"),
+      "true");
 
   ASSERT_TRUE(click("bySlot('audio-record')"));
   ASSERT_EQ(wait_for(view, "return bySlot('audio-time')?.textContent.startsWith('REC ') ?? false;",

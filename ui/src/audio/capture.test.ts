@@ -101,7 +101,7 @@ afterEach(() => {
 });
 
 describe("the PCM capture", () => {
-  it("loads the worklet, starts the graph, and ends with one channel of WAV at the context's rate", async () => {
+  it("runs the graph once opened, collects from start to stop, and ends with one channel of WAV at the context's rate", async () => {
     const { stream } = fakeStream();
     const capture = await open(stream);
     expect(capture.ext).toBe("wav");
@@ -112,12 +112,14 @@ describe("the PCM capture", () => {
       PCM_PROCESSOR_NAME,
       expect.objectContaining({ channelCount: 1, channelCountMode: "explicit", outputChannelCount: [1] }),
     ]);
-    expect(context().source.connectedTo).toEqual([]);
-
-    capture.start();
+    // Starting the context can hold the page up: that happens before the take's start.
     expect(context().source.connectedTo).toEqual([node()]);
     expect(node().connectedTo).toEqual([context().destination]);
     expect(context().state).toBe("running");
+    expect(node().posted).toEqual([]);
+
+    capture.start();
+    expect(node().posted).toEqual(["start"]);
     // Samples arrive while recording; the rest and "done" once asked to stop.
     node().port.onmessage!({ data: Float32Array.from([0.5, -1]) });
     node().answer = [Float32Array.from([1]), "done"];
@@ -125,10 +127,38 @@ describe("the PCM capture", () => {
 
     const take = capture.stop();
     expect(capture.stop()).toBe(take);
-    expect(await wavOf(await take)).toEqual({ type: "audio/wav", channels: 1, sampleRate: 44_100, samples: [16383, -32768, 32767] });
-    expect(node().posted).toEqual(["stop"]);
+    const { blob, durationMs } = await take;
+    expect(await wavOf(blob)).toEqual({ type: "audio/wav", channels: 1, sampleRate: 44_100, samples: [16383, -32768, 32767] });
+    expect(durationMs).toBe(0);
+    expect(node().posted).toEqual(["start", "stop"]);
     expect([context().source.connectedTo, node().connectedTo, context().state]).toEqual([[], [], "closed"]);
     expect(await settled(capture.ended)).toBe(true);
+  });
+
+  // A loaded machine: the audio thread renders late or in bursts, so the page gets the samples of a
+  // take at any time up to "done", and the page's own clock says nothing about how much there is.
+  const block = (length: number) => new Float32Array(length).fill(0.25);
+  it.each<[string, number[], number[], boolean, number]>([
+    ["as they are rendered", [16_384, 16_384], [1_234], true, 771],
+    ["all only after the stop", [], [16_384, 16_384, 44_100 - 2 * 16_384], true, 1_000],
+    ["and the rest never, as the worklet does not answer", [16_384, 6_666], [], false, 523],
+    ["none at all", [], [], true, 0],
+  ])("a take is as long as its samples when they come %s", async (_when, before, after, answers, durationMs) => {
+    vi.useFakeTimers();
+    const capture = await open();
+    capture.start();
+    // Seconds of the page's clock go by, whatever the audio thread did meanwhile.
+    await vi.advanceTimersByTimeAsync(5_000);
+    for (const length of before) node().port.onmessage!({ data: block(length) });
+    node().answer = answers ? [...after.map(block), "done"] : [];
+    const take = capture.stop();
+    await vi.advanceTimersByTimeAsync(answers ? 0 : 1_500);
+    const taken = await take;
+    const wav = await wavOf(taken.blob);
+    expect(wav.samples.length).toBe([...before, ...(answers ? after : [])].reduce((n, l) => n + l, 0));
+    expect(taken.durationMs).toBe(durationMs);
+    // The file and the take's length agree to the millisecond.
+    expect(Math.abs((wav.samples.length / wav.sampleRate) * 1000 - taken.durationMs!)).toBeLessThan(1);
   });
 
   it("ends by itself when the microphone's track ends", async () => {
@@ -140,31 +170,59 @@ describe("the PCM capture", () => {
     expect(context().state).toBe("running");
   });
 
-  it("ends with the samples that arrived when the worklet never answers", async () => {
-    vi.useFakeTimers();
+  it("lets the graph go when stopped without having started", async () => {
     const capture = await open();
-    capture.start();
-    node().port.onmessage!({ data: Float32Array.from([0, 1]) });
-    const take = capture.stop();
-    await vi.advanceTimersByTimeAsync(1_500);
-    expect((await wavOf(await take)).samples).toEqual([0, 32767]);
+    node().answer = ["done"];
+    expect((await capture.stop()).durationMs).toBe(0);
+    expect(node().posted).toEqual(["stop"]);
     expect(context().state).toBe("closed");
   });
 
   it.each([
-    ["the worklet cannot load", "moduleFailure" as const, "open"],
-    ["the graph cannot be connected", "connectFailure" as const, "start"],
-  ])("fails with the error and closes its context when %s", async (_what, failure, step) => {
+    ["the worklet cannot load", "moduleFailure" as const],
+    ["the graph cannot be connected", "connectFailure" as const],
+  ])("fails to open with the error and closes its context when %s", async (_what, failure) => {
     const error = new Error("no audio thread");
     FakeAudioContext[failure] = error;
-    let thrown: unknown = null;
-    try {
-      (await open()).start();
-    } catch (caught) {
-      thrown = caught;
-    }
-    expect(thrown).toBe(error);
+    await expect(open()).rejects.toBe(error);
     expect(context().state).toBe("closed");
-    expect(FakeWorkletNode.last?.context === context()).toBe(step === "start");
+    expect(FakeWorkletNode.last?.context === context()).toBe(failure === "connectFailure");
+  });
+});
+
+// The recorder as far as the capture uses it: it hands over one piece when stopped.
+class FakeRecorder extends EventTarget {
+  static last: FakeRecorder | null = null;
+  state: "inactive" | "recording" = "inactive";
+  started: number[] = [];
+  ondataavailable: ((event: { data: Blob }) => void) | null = null;
+  readonly mimeType = "audio/mp4";
+  constructor(
+    readonly stream: unknown,
+    readonly options?: unknown,
+  ) {
+    super();
+    FakeRecorder.last = this;
+  }
+  start(timeslice: number) {
+    this.started.push(timeslice);
+    this.state = "recording";
+  }
+  stop() {
+    this.state = "inactive";
+    this.ondataavailable?.({ data: new Blob(["piece"]) });
+    this.dispatchEvent(new Event("stop"));
+  }
+}
+
+describe("the recorder capture", () => {
+  it("leaves the take's length to the clock", async () => {
+    vi.stubGlobal("MediaRecorder", FakeRecorder);
+    const capture = await openCapture(fakeStream().stream, { mimeType: "audio/mp4", ext: "mp4", capture: "recorder" });
+    capture.start();
+    expect(FakeRecorder.last!.started).toEqual([1000]);
+    const { blob, durationMs } = await capture.stop();
+    expect([blob.type, await blob.text(), durationMs]).toEqual(["audio/mp4", "piece", null]);
+    expect(await settled(capture.ended)).toBe(true);
   });
 });

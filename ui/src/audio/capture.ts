@@ -4,12 +4,21 @@
 import { encodeWav, type RecorderFormat } from "./audioUtils";
 import { PCM_PROCESSOR_NAME, PCM_WORKLET_SOURCE } from "./pcmWorklet";
 
+/** A finished take. */
+export interface CapturedTake {
+  blob: Blob;
+  /** The length of the audio the blob holds, in whole milliseconds, when the capture counts it
+   * (the PCM capture counts its samples); null when only the take's clock can tell. */
+  durationMs: number | null;
+}
+
 export interface Capture {
   readonly ext: string;
   /** Throws when the capture cannot start; it then holds nothing of its own any more. */
   start(): void;
-  /** Ends the take (once; later calls give the same take) and resolves with its bytes. */
-  stop(): Promise<Blob>;
+  /** Ends the take (once; later calls give the same take) and resolves with it. Also lets go of
+   * a capture that never started. */
+  stop(): Promise<CapturedTake>;
   /** Settles when the take ends: by `stop`, or by itself (the microphone went away). */
   readonly ended: Promise<void>;
 }
@@ -47,9 +56,10 @@ function openRecorderCapture(stream: MediaStream, format: RecorderFormat): Captu
   return {
     ext: format.ext,
     start: () => recorder.start(RECORDER_TIMESLICE_MS),
+    // The recorder's pieces carry no length of their own that every format tells.
     stop() {
       if (recorder.state !== "inactive") recorder.stop();
-      return stopped;
+      return stopped.then((blob) => ({ blob, durationMs: null }));
     },
     ended: Promise.race([stopped.then(() => {}), trackEnded(stream)]),
   };
@@ -59,6 +69,10 @@ function openRecorderCapture(stream: MediaStream, format: RecorderFormat): Captu
 // suspended context), the take ends with what has arrived.
 const PCM_DONE_TIMEOUT_MS = 1500;
 
+// The audio thread keeps its own time: on a loaded machine it falls behind the page's clock and
+// catches up later, and starting the context can hold the page up for a second. So the graph is
+// built and running before the take starts, the take's first and last samples are the ones the
+// worklet renders between "start" and "stop", and the take's length is what those samples hold.
 async function openPcmCapture(stream: MediaStream): Promise<Capture> {
   const context = new AudioContext();
   try {
@@ -86,23 +100,16 @@ async function openPcmCapture(stream: MediaStream): Promise<Capture> {
       if (event.data instanceof Float32Array) chunks.push(event.data);
       else if (event.data === "done") finish();
     };
-    let take: Promise<Blob> | null = null;
+    source.connect(node);
+    // The worklet writes no output: silence, but the graph pulls it every quantum.
+    node.connect(context.destination);
+    void context.resume();
+    let take: Promise<CapturedTake> | null = null;
     let end: () => void = () => {};
     const ended = Promise.race([new Promise<void>((resolve) => (end = resolve)), trackEnded(stream)]);
     return {
       ext: "wav",
-      start() {
-        try {
-          source.connect(node);
-          // The worklet writes no output: silence, but the graph pulls it every quantum.
-          node.connect(context.destination);
-        } catch (error) {
-          source.disconnect();
-          void context.close().catch(() => {});
-          throw error;
-        }
-        void context.resume();
-      },
+      start: () => node.port.postMessage("start"),
       ended,
       stop() {
         end();
@@ -115,7 +122,8 @@ async function openPcmCapture(stream: MediaStream): Promise<Capture> {
           const sampleRate = context.sampleRate;
           await context.close().catch(() => {});
           const samples = joinSamples(chunks);
-          return encodeWav({ numberOfChannels: 1, sampleRate, length: samples.length, getChannelData: () => samples });
+          const blob = encodeWav({ numberOfChannels: 1, sampleRate, length: samples.length, getChannelData: () => samples });
+          return { blob, durationMs: Math.round((samples.length * 1000) / sampleRate) };
         })();
         return take;
       },

@@ -32,6 +32,7 @@ const quantum = (start: number) => Float32Array.from({ length: 128 }, (_, i) => 
 describe("the PCM capture worklet", () => {
   it("posts full blocks, then the rest and done on stop, and every sample once in order", () => {
     const processor = loadProcessor();
+    processor.port.onmessage!({ data: "start" });
     const quanta = 200;
     for (let q = 0; q < quanta; q++) expect(processor.process([[quantum(q * 128), quantum(-1)]])).toBe(true);
     expect(processor.port.posted.map((m) => (m as Float32Array).length)).toEqual([16384]);
@@ -49,8 +50,29 @@ describe("the PCM capture worklet", () => {
     expect(processor.process([[quantum(0)]])).toBe(false);
   });
 
+  // The graph runs before the take starts; whatever the audio thread renders then, late or in a
+  // burst, is not part of the take.
+  it.each<[string, string[]]>([
+    ["before start, between start and stop, and after stop", ["before", "start", "take", "stop", "after"]],
+    ["a second start in the take", ["before", "start", "take", "start", "take", "stop"]],
+    ["a start after the stop", ["start", "take", "stop", "start", "after"]],
+    ["only before start, then a stop", ["before", "before", "stop"]],
+  ])("keeps exactly the quanta of the take when they are rendered %s", (_when, steps) => {
+    const processor = loadProcessor();
+    const value = { before: -0.5, take: 0.25, after: 0.75 } as Record<string, number>;
+    for (const step of steps) {
+      if (step === "start" || step === "stop") processor.port.onmessage!({ data: step });
+      else processor.process([[new Float32Array(128).fill(value[step]!)]]);
+    }
+    const posted = processor.port.posted;
+    expect(posted.at(-1)).toBe("done");
+    const samples = posted.filter((m): m is Float32Array => m instanceof Float32Array).flatMap((s) => [...s]);
+    expect(samples).toEqual(Array(128 * steps.filter((step) => step === "take").length).fill(0.25));
+  });
+
   it("captures nothing while the input has no channel, and stops with only done", () => {
     const processor = loadProcessor();
+    processor.port.onmessage!({ data: "start" });
     expect(processor.process([[]])).toBe(true);
     expect(processor.process([])).toBe(true);
     processor.port.onmessage!({ data: "stop" });

@@ -1,6 +1,7 @@
-// The audio worklet of the PCM capture, as module text. It copies the first input's one channel
-// into blocks of samples and posts each full block to the page; on "stop" it posts what is left,
-// then "done", and ends.
+// The audio worklet of the PCM capture, as module text. From "start" it copies the first input's
+// one channel into blocks of samples and posts each full block to the page; on "stop" it posts
+// what is left, then "done", and ends. What the graph renders before "start" is not part of the
+// take, so a take holds exactly the quanta rendered between the two messages.
 export const PCM_PROCESSOR_NAME = "kestrova-pcm-capture";
 
 const BLOCK_SAMPLES = 16384;
@@ -11,9 +12,12 @@ class PcmCapture extends AudioWorkletProcessor {
     super();
     this.block = new Float32Array(${BLOCK_SAMPLES});
     this.filled = 0;
+    this.recording = false;
     this.stopped = false;
     this.port.onmessage = (event) => {
-      if (event.data !== "stop" || this.stopped) return;
+      if (this.stopped) return;
+      if (event.data === "start") this.recording = true;
+      if (event.data !== "stop") return;
       this.stopped = true;
       this.post();
       this.port.postMessage("done");
@@ -28,7 +32,7 @@ class PcmCapture extends AudioWorkletProcessor {
   process(inputs) {
     if (this.stopped) return false;
     const samples = inputs[0] && inputs[0][0];
-    if (!samples) return true;
+    if (!this.recording || !samples) return true;
     let read = 0;
     while (read < samples.length) {
       const count = Math.min(samples.length - read, this.block.length - this.filled);

@@ -9,21 +9,26 @@ const DECK = "/decks/talk.html";
 const OTHER = "/decks/other.html";
 const b64 = (text: string) => bytesToBase64(new TextEncoder().encode(text));
 
-// One take; its bytes are the text "take". It ends when stopped or, as a microphone that goes away
-// does it, by itself.
+// One take; its bytes are the text "take", its length the one it was given (null: the clock's).
+// It ends when stopped or, as a microphone that goes away does it, by itself.
 class FakeCapture implements Capture {
   readonly ext = "webm";
   started = false;
+  stopped = false;
   private finish: () => void = () => {};
   readonly ended = new Promise<void>((resolve) => (this.finish = resolve));
-  constructor(private readonly startFailure: unknown) {}
+  constructor(
+    private readonly startFailure: unknown,
+    private readonly ownLength: number | null,
+  ) {}
   start() {
     if (this.startFailure) throw this.startFailure;
     this.started = true;
   }
   async stop() {
+    this.stopped = true;
     this.finish();
-    return new Blob(["take"]);
+    return { blob: new Blob(["take"]), durationMs: this.ownLength };
   }
   endByItself() {
     this.finish();
@@ -61,7 +66,7 @@ interface Failures {
   start?: unknown;
 }
 
-function setup(options: { slides?: AudioList; fail?: Failures; slide?: number } = {}) {
+function setup(options: { slides?: AudioList; fail?: Failures; slide?: number; captureLength?: number } = {}) {
   const clock = fakeClock(1_700_000_000_000);
   const tracks: { stop: ReturnType<typeof vi.fn> }[] = [];
   const captures: FakeCapture[] = [];
@@ -91,7 +96,7 @@ function setup(options: { slides?: AudioList; fail?: Failures; slide?: number } 
       }),
       open: vi.fn(async () => {
         if (options.fail?.open) throw options.fail.open;
-        const capture = new FakeCapture(options.fail?.start);
+        const capture = new FakeCapture(options.fail?.start, options.captureLength ?? null);
         captures.push(capture);
         return capture;
       }),
@@ -155,6 +160,29 @@ describe("a take's end", () => {
     expect(s.map.available["2"]).toBe(shown ? true : undefined);
     expect(s.controller.state.list["2"]?.duration_ms).toBe(shown ? durationMs : undefined);
     expect(log).not.toHaveBeenCalled();
+  });
+
+  // The audio thread runs behind the page's clock or catches up in bursts on a loaded machine: the
+  // length saved, listed and continued from is the one of the audio the capture holds.
+  it.each<[string, number | undefined, number]>([
+    ["holds less audio than the clock counted", 2_730, 2_730],
+    ["holds more audio than the clock counted", 5_400, 5_400],
+    ["cannot tell its length", undefined, 4_250],
+  ])("a take whose capture %s is saved with its audio's length", async (_what, captureLength, durationMs) => {
+    const s = setup({ captureLength });
+    await s.controller.record();
+    s.clock.advance(4_250);
+    await s.controller.stop();
+    expect(s.saves).toEqual([expect.objectContaining({ slideIndex: 2, durationMs, ext: "webm" })]);
+    expect(s.controller.state.list["2"]?.duration_ms).toBe(durationMs);
+
+    // Continuing it starts from that length, and the merge's length is stored.
+    vi.mocked(s.commands.list).mockImplementation(async () => ({ "2": entry(s.saves[0]!.durationMs) }));
+    await s.controller.record();
+    expect(s.controller.state).toMatchObject({ recState: "recording", recordMode: "continue", elapsed: Math.floor(durationMs / 1000) });
+    s.clock.advance(1_000);
+    await s.controller.stop();
+    expect(s.saves.at(-1)).toMatchObject({ durationMs: 12_345, ext: "wav" });
   });
 
   it("joins a continued take that ended by itself to the saved recording, as WAV", async () => {
@@ -243,6 +271,8 @@ describe("answers that arrive after the panel moved on", () => {
     await starting;
     expect(s.tracks).toHaveLength(streams);
     expect(s.captures.filter((c) => c.started)).toEqual([]);
+    // A capture opened for nothing lets its audio graph go.
+    expect(s.captures.map((c) => c.stopped)).toEqual(held === "request" ? [true] : []);
     expect(s.tracks.every((track) => track.stop.mock.calls.length === 1)).toBe(true);
     expect(s.controller.state.recState).toBe("idle");
     expect(s.recordingFlag).toEqual([]);

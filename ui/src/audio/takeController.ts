@@ -156,6 +156,7 @@ export function createTakeController<S extends MicStream>(world: TakeWorld<S>, i
       capture = await world.microphone.open(stream);
       // The slide (or the panel) went away while the microphone was being opened.
       if (!attached || !sameSlide(shown, slide)) {
+        void capture.stop();
         stopTracks(stream);
         return update({ recState: "idle" });
       }
@@ -197,10 +198,14 @@ export function createTakeController<S extends MicStream>(world: TakeWorld<S>, i
     take = null;
     stopTicks?.();
     stopTicks = null;
-    const durationMs = Math.round(world.clock.now() - running.startedAt);
+    const clockMs = Math.round(world.clock.now() - running.startedAt);
     update({ recState: "stopping" });
     try {
-      const recorded = { blob: await running.capture.stop(), durationMs, ext: running.capture.ext };
+      // The length is the audio's own when the capture counts it: the player, the saved seconds
+      // and a later continue all go by the audio, and the audio thread's time drifts from the
+      // page's clock on a loaded machine.
+      const captured = await running.capture.stop();
+      const recorded = { blob: captured.blob, durationMs: captured.durationMs ?? clockMs, ext: running.capture.ext };
       const joined = running.mode === "continue" && running.saved ? await join(running.saved, recorded) : recorded;
       // A take without bytes (a recorder that captured nothing) would replace the saved recording
       // with an empty file.

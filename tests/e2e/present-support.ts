@@ -7,7 +7,7 @@
 import { copyFile, rm } from "node:fs/promises";
 import { join } from "node:path";
 import { chromium, type Browser, type Frame, type Page } from "playwright-core";
-import { CHROMIUM_ARGS, CHROMIUM_PATH, freshFolder, REPO_ROOT, type App } from "./fixture";
+import { CHROMIUM_ARGS, CHROMIUM_PATH, freshFolder, launchApp, REPO_ROOT, type App } from "./fixture";
 
 export const DECKS = join(REPO_ROOT, "tests", "fixtures", "decks");
 
@@ -108,6 +108,38 @@ export async function openAudience(port: number): Promise<Audience> {
     draws: (action) => messages.filter((m) => m.type === "draw" && (action === undefined || m.action === action)),
     close: () => browser.close(),
   };
+}
+
+export interface PresentingToAudience {
+  app: App;
+  deck: Presenting;
+  audience: Audience;
+}
+
+/**
+ * The app presenting a copy of the deck with an audience page connected to it, and the focus in
+ * the presenter's page (so that the tools' keys reach it). What it opened is closed again when a
+ * step fails.
+ */
+export async function presentToAudience(deckName: string): Promise<PresentingToAudience> {
+  const app = await launchApp();
+  let audience: Audience | undefined;
+  try {
+    const deck = await presentDeck(app, deckName);
+    audience = await openAudience(deck.port);
+    await app.page.locator("body").click({ position: { x: 5, y: 5 } });
+    return { app, deck, audience };
+  } catch (error) {
+    await closePresenting({ app, audience });
+    throw error;
+  }
+}
+
+/** Closes the audience page and the app (either may be missing) and removes the deck copies. */
+export async function closePresenting(opened: { app?: App; audience?: Audience }): Promise<void> {
+  await opened.audience?.close();
+  await opened.app?.close();
+  await removeDeckCopies();
 }
 
 /** Waits until `check` holds, polling every 25 ms for up to 30 s. */

@@ -2,11 +2,10 @@
 // spotlight and the zoom go when the presenter takes another tool, presses Escape or the tool's
 // own key, and the laser dot goes when the slide changes.
 import { afterAll, beforeAll, expect, it } from "vitest";
-import { launchApp, type App } from "./fixture";
-import { moveTo, openAudience, overlayPoint, presentDeck, removeDeckCopies, until, type Audience, type Presenting } from "./present-support";
+import type { App } from "./fixture";
+import { closePresenting, moveTo, overlayPoint, presentToAudience, until, type Audience } from "./present-support";
 
 let app: App;
-let deck: Presenting;
 let audience: Audience;
 
 type Trace = "laser dot" | "spotlight" | "zoom";
@@ -37,17 +36,10 @@ async function showTrace(key: string, trace: Trace) {
 }
 
 beforeAll(async () => {
-  app = await launchApp();
-  deck = await presentDeck(app, "present-basic.html");
-  audience = await openAudience(deck.port);
-  await app.page.locator("body").click({ position: { x: 5, y: 5 } });
+  ({ app, audience } = await presentToAudience("present-basic.html"));
 });
 
-afterAll(async () => {
-  await audience?.close();
-  await app?.close();
-  await removeDeckCopies();
-});
+afterAll(() => closePresenting({ app, audience }));
 
 it("leaving a tool takes its trace off the audience page, and so does a slide change for the laser dot", async () => {
   const page = app.page;

@@ -2,14 +2,13 @@
 // audience page (recorded at that page, in the member order the presenter wrote them) and what
 // the audience page draws from them; the shared throttle under a fake clock.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchApp, type App } from "./fixture";
+import type { App } from "./fixture";
 import {
   activeSlide,
   canvasAlpha,
+  closePresenting,
   moveTo,
-  openAudience,
-  presentDeck,
-  removeDeckCopies,
+  presentToAudience,
   stageFrame,
   until,
   type Audience,
@@ -51,17 +50,10 @@ async function stroke(points: [number, number][]) {
 }
 
 beforeAll(async () => {
-  app = await launchApp();
-  deck = await presentDeck(app, "present-basic.html");
-  audience = await openAudience(deck.port);
-  await app.page.locator("body").click({ position: { x: 5, y: 5 } });
+  ({ app, deck, audience } = await presentToAudience("present-basic.html"));
 });
 
-afterAll(async () => {
-  await audience?.close();
-  await app?.close();
-  await removeDeckCopies();
-});
+afterAll(() => closePresenting({ app, audience }));
 
 describe("drawing tools", () => {
   it("a pen stroke is drawn on the stage and on the audience page", async () => {

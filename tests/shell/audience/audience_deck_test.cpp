@@ -3,20 +3,17 @@
 // page, and the deck goes on following the presentation.
 #include <gtest/gtest.h>
 
-#include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <boost/json/value_to.hpp>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "commands.hpp"
+#include "command_table_fixture.hpp"
 #include "harness.hpp"
-#include "server/state.hpp"
 
 namespace kestrova::shell::testing {
 namespace {
@@ -24,20 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 namespace json = boost::json;
 
-boost::asio::awaitable<ipc::Outcome> run_command(const ipc::CommandTable::Entry* entry,
-                                                 std::string name, json::object args) {
-  co_return co_await entry->async(ipc::Args(args, name));
-}
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // The audience test deck with `script` at the end of its body. The script runs in the audience
 // frame once the wrapper page says go (window.__go, set by the test).
 std::string deck_with(std::string_view script) {
-  std::string deck = read_text(fs::path(KESTROVA_FIXTURES) / "decks/audience-active.html");
   std::string tail = R"js(<script>
 (function () {
   if (window === window.top || location.search.indexOf("preview=true") >= 0) return;
@@ -57,18 +43,14 @@ std::string deck_with(std::string_view script) {
 })();
 </script>
 )js";
-  const auto body_end = deck.rfind("</body>");
-  deck.insert(body_end == std::string::npos ? deck.size() : body_end, tail);
-  return deck;
+  return fixture_deck_with("audience-active.html", tail);
 }
 
-class AudienceDeckTest : public ::testing::Test {
+class AudienceDeckTest : public CommandTableFixture {
  protected:
   void SetUp() override {
-    harness_ = Harness::get();
-    ASSERT_NE(harness_, nullptr);
-    table_ = build_command_table(
-        CommandContext{server::ServerState::create(), &harness_->shell(), &harness_->runtime()});
+    CommandTableFixture::SetUp();
+    if (HasFatalFailure()) return;
     folder_ = fs::temp_directory_path() /
               ("kestrova-audience-deck-" + std::to_string(getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -83,13 +65,6 @@ class AudienceDeckTest : public ::testing::Test {
     call("stop_presentation");
     std::error_code ec;
     fs::remove_all(folder_, ec);
-  }
-
-  ipc::Outcome call(const std::string& name, const std::string& args_json = "{}") {
-    const ipc::CommandTable::Entry* entry = table_.find(name);
-    EXPECT_TRUE(entry != nullptr && entry->async) << name;
-    if (entry == nullptr || !entry->async) return fail("no command " + name);
-    return harness_->await(run_command(entry, name, json::parse(args_json).as_object()));
   }
 
   // Presents the deck and opens the audience window on it; the wrapper page's address, or empty.
@@ -154,14 +129,10 @@ class AudienceDeckTest : public ::testing::Test {
       static_cast<AudienceDeckTest*>(self)->committed_.emplace_back(uri ? uri : "");
   }
 
-  WebKitWebView* audience_view() { return harness_->shell().web_view("audience"); }
-
   static constexpr const char* kActive =
       "const d = document.getElementById('s')?.contentDocument; if (!d) return -1;"
       "return [...d.querySelectorAll('.slide')].findIndex((s) => s.classList.contains('active'));";
 
-  Harness* harness_ = nullptr;
-  ipc::CommandTable table_;
   fs::path folder_;
   std::vector<std::string> dialogs_;    // script dialogs that reached the test's handler
   std::vector<std::string> committed_;  // top-frame loads committed after the window opened

@@ -3,27 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <boost/json/value_to.hpp>
 
 #include <memory>
 #include <string>
 
-#include "commands.hpp"
+#include "command_table_fixture.hpp"
 #include "harness.hpp"
-#include "server/state.hpp"
 
 namespace kestrova::shell::testing {
 namespace {
 
 namespace asio = boost::asio;
 namespace json = boost::json;
-
-boost::asio::awaitable<ipc::Outcome> run_command(const ipc::CommandTable::Entry* entry,
-                                                 std::string name, json::object args) {
-  co_return co_await entry->async(ipc::Args(args, name));
-}
 
 // A port with nothing listening on it (taken by the system, then let go).
 std::uint16_t unused_port() {
@@ -32,22 +25,8 @@ std::uint16_t unused_port() {
   return acceptor.local_endpoint().port();
 }
 
-class AudienceWindowTest : public ::testing::Test {
+class AudienceWindowTest : public CommandTableFixture {
  protected:
-  void SetUp() override {
-    harness_ = Harness::get();
-    ASSERT_NE(harness_, nullptr);
-    table_ = build_command_table(
-        CommandContext{server::ServerState::create(), &harness_->shell(), &harness_->runtime()});
-  }
-
-  ipc::Outcome call(const std::string& name, const std::string& args_json = "{}") {
-    const ipc::CommandTable::Entry* entry = table_.find(name);
-    EXPECT_TRUE(entry != nullptr && entry->async) << name;
-    if (entry == nullptr || !entry->async) return fail("no command " + name);
-    return harness_->await(run_command(entry, name, json::parse(args_json).as_object()));
-  }
-
   std::uint16_t start_deck() {
     const std::string args = json::serialize(json::object{
         {"filePath", std::string(KESTROVA_FIXTURES) + "/decks/audience-active.html"}, {"port", 0}});
@@ -62,11 +41,6 @@ class AudienceWindowTest : public ::testing::Test {
                           const std::string& expected) {
     return wait_for_answer(view, body, expected);
   }
-
-  WebKitWebView* audience_view() { return harness_->shell().web_view("audience"); }
-
-  Harness* harness_ = nullptr;
-  ipc::CommandTable table_;
 };
 
 TEST_F(AudienceWindowTest, OpensTheWrapperPageWithTheLiveDeckAndNoBridge) {

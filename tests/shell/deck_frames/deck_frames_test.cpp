@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,11 +51,6 @@ const Attack kAttacks[] = {
      "top.location.href = target;"},
 };
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // The attack's script, added at the end of the deck's body. Once the deck page has settled in a
 // frame, it tries; then it marks its page and tells its parent.
 constexpr std::string_view kAttackScript = R"js(<script>
@@ -92,10 +86,7 @@ std::string attacking_deck(const Attack& attack) {
   if (script.find("@WEB@") != std::string::npos)
     fill(script, "@WEB@", "http://127.0.0.1:" + std::to_string(unused_port()) + "/");
   fill(script, "@STEPS@", attack.steps);
-  std::string deck = read_text(fs::path(KESTROVA_FIXTURES) / "decks/audience-active.html");
-  const auto body_end = deck.rfind("</body>");
-  deck.insert(body_end == std::string::npos ? deck.size() : body_end, script);
-  return deck;
+  return fixture_deck_with("audience-active.html", script);
 }
 
 // Counts the pages that replace the one a view shows from here on: what a deck's attempt on its
@@ -171,27 +162,7 @@ TEST_P(DeckFramesTest, BothWindowsKeepTheirPageAndTheAudienceStillFollows) {
                      "return true;",
                      "true"),
             "true");
-  ASSERT_EQ(wait_for(view,
-                     "const box = document.querySelector("
-                     "  'input[placeholder=\"Paste a URL or file path to open...\"]');"
-                     "if (!box) return false;"
-                     "Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set"
-                     "  .call(box, " +
-                         json::serialize(json::value("file://" + deck.string())) +
-                         ");"
-                         "box.dispatchEvent(new Event('input', {bubbles: true}));"
-                         "return true;",
-                     "true"),
-            "true");
-  ASSERT_EQ(
-      wait_for(view,
-               "const box = document.querySelector("
-               "  'input[placeholder=\"Paste a URL or file path to open...\"]');"
-               "box.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', bubbles: true}));"
-               "return true;",
-               "true"),
-      "true");
-  ASSERT_EQ(wait_for(view, "return location.pathname;", "\"/present\""), "\"/present\"");
+  ASSERT_NO_FATAL_FAILURE(open_from_address_box(deck));
   EXPECT_EQ(wait_for(view,
                      "const s = await window.__KESTROVA_BRIDGE__.invoke('get_presentation_state');"
                      "return s.slide_count;",
@@ -236,17 +207,8 @@ TEST_P(DeckFramesTest, BothWindowsKeepTheirPageAndTheAudienceStillFollows) {
       "const d = document.getElementById('s')?.contentDocument; if (!d) return -1;"
       "return [...d.querySelectorAll('.slide')].findIndex((s) => s.classList.contains('active'));";
   EXPECT_EQ(wait_for(audience, active, "0"), "0");
-  ASSERT_EQ(wait_for(view,
-                     "window.dispatchEvent(new KeyboardEvent('keydown', {key: 'ArrowRight',"
-                     " bubbles: true})); return true;",
-                     "true"),
-            "true");
+  ASSERT_NO_FATAL_FAILURE(press_right_to(1));
   EXPECT_EQ(wait_for(audience, active, "1"), "1");
-  EXPECT_EQ(wait_for(view,
-                     "const s = await window.__KESTROVA_BRIDGE__.invoke('get_presentation_state');"
-                     "return s.current_slide;",
-                     "1"),
-            "1");
   AppWindow::screenshot("main", std::string("deck-frames-") + attack.name + "-main.png");
   AppWindow::screenshot("audience", std::string("deck-frames-") + attack.name + "-audience.png");
   // Whatever load an attempt started has ended, and showed nothing.

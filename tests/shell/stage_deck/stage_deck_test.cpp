@@ -3,11 +3,8 @@
 // application's own pages never show inside the stage, however the deck asks for them.
 #include <gtest/gtest.h>
 
-#include <boost/json/serialize.hpp>
-
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,17 +16,10 @@ namespace kestrova::shell::testing {
 namespace {
 
 namespace fs = std::filesystem;
-namespace json = boost::json;
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // The test deck with `script` run in the stage (preview mode) once the deck page has settled;
 // what it leaves in `out` is posted to the presenter's page as {type: "stage-deck", out}.
 std::string deck_with(std::string_view script) {
-  std::string deck = read_text(fs::path(KESTROVA_FIXTURES) / "decks/audience-active.html");
   std::string tail = R"js(<script>
 (function () {
   if (window === window.top || location.search.indexOf("preview=true") < 0) return;
@@ -45,9 +35,7 @@ std::string deck_with(std::string_view script) {
 })();
 </script>
 )js";
-  const auto body_end = deck.rfind("</body>");
-  deck.insert(body_end == std::string::npos ? deck.size() : body_end, tail);
-  return deck;
+  return fixture_deck_with("audience-active.html", tail);
 }
 
 constexpr std::string_view kStage = "document.querySelector('iframe[src*=\"preview=true\"]')";
@@ -105,26 +93,7 @@ class StageDeckTest : public ::testing::Test, protected AppWindow {
                        "return true;",
                        "true"),
               "true");
-    const std::string box =
-        "const box = document.querySelector("
-        "  'input[placeholder=\"Paste a URL or file path to open...\"]');"
-        "if (!box) return false;";
-    ASSERT_EQ(wait_for(main,
-                       box +
-                           "Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')"
-                           "  .set.call(box, " +
-                           json::serialize(json::value("file://" + deck.string())) +
-                           ");"
-                           "box.dispatchEvent(new Event('input', {bubbles: true}));"
-                           "return true;",
-                       "true"),
-              "true");
-    ASSERT_EQ(wait_for(main,
-                       box + "box.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter',"
-                             " bubbles: true})); return true;",
-                       "true"),
-              "true");
-    ASSERT_EQ(wait_for(main, "return location.pathname;", "\"/present\""), "\"/present\"");
+    open_from_address_box(deck);
   }
 
   // What the stage's deck reported once its script had run (JSON text).
@@ -136,18 +105,8 @@ class StageDeckTest : public ::testing::Test, protected AppWindow {
 
   // The presentation goes on: Right moves the session and the stage to the next slide.
   void expect_next_slide_works() {
-    WebKitWebView* main = view();
-    ASSERT_EQ(eval(main,
-                   "window.dispatchEvent(new KeyboardEvent('keydown', {key: 'ArrowRight',"
-                   " bubbles: true})); return true;"),
-              "true");
-    EXPECT_EQ(
-        wait_for(main,
-                 "const s = await window.__KESTROVA_BRIDGE__.invoke('get_presentation_state');"
-                 "return s.current_slide;",
-                 "1"),
-        "1");
-    EXPECT_EQ(wait_for(main, about_stage("?.title"), "\"Slide 2\""), "\"Slide 2\"");
+    ASSERT_NO_FATAL_FAILURE(press_right_to(1));
+    EXPECT_EQ(wait_for(view(), about_stage("?.title"), "\"Slide 2\""), "\"Slide 2\"");
   }
 
   static gboolean on_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <boost/json/serialize.hpp>
+
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -60,6 +62,43 @@ bool AppWindow::click(const std::string& finder) {
                   "const e = " + finder +
                       "; if (!e || e.disabled) return false; e.click(); return true;",
                   "true") == "true";
+}
+
+void AppWindow::open_from_address_box(const fs::path& deck) {
+  WebKitWebView* main = view();
+  const std::string box =
+      "const box = document.querySelector("
+      "  'input[placeholder=\"Paste a URL or file path to open...\"]');"
+      "if (!box) return false;";
+  ASSERT_EQ(wait_for(main,
+                     box +
+                         "Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')"
+                         "  .set.call(box, " +
+                         boost::json::serialize(boost::json::value("file://" + deck.string())) +
+                         ");"
+                         "box.dispatchEvent(new Event('input', {bubbles: true}));"
+                         "return true;",
+                     "true"),
+            "true");
+  ASSERT_EQ(wait_for(main,
+                     box + "box.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter',"
+                           " bubbles: true})); return true;",
+                     "true"),
+            "true");
+  ASSERT_EQ(wait_for(main, "return location.pathname;", "\"/present\""), "\"/present\"");
+}
+
+void AppWindow::press_right_to(int slide) {
+  WebKitWebView* main = view();
+  ASSERT_EQ(eval(main,
+                 "window.dispatchEvent(new KeyboardEvent('keydown', {key: 'ArrowRight',"
+                 " bubbles: true})); return true;"),
+            "true");
+  EXPECT_EQ(wait_for(main,
+                     "const s = await window.__KESTROVA_BRIDGE__.invoke('get_presentation_state');"
+                     "return s.current_slide;",
+                     std::to_string(slide)),
+            std::to_string(slide));
 }
 
 void AppWindow::screenshot(const std::string& label, const std::string& name) {

@@ -55,6 +55,12 @@ class AppWindow {
   // disabled; false when it never is.
   static bool click(const std::string& finder);
 
+  // In the main window's slides view: types the deck file's path into the address box and presses
+  // Enter, as a user would, then waits for the presenter view.
+  static void open_from_address_box(const std::filesystem::path& deck);
+  // Presses Right in the main window's presenter view and waits until the session is on `slide`.
+  static void press_right_to(int slide);
+
   // Saves the window into the artifacts folder once it is painted.
   static void screenshot(const std::string& label, const std::string& name);
 

@@ -9,17 +9,42 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
 #include "shell/gtk/context.hpp"
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/plugins.hpp"
 #include "shell/test_pages.hpp"
+#include "support/scratch_env.hpp"
 
 namespace kestrova::shell::testing {
 
 namespace asio = boost::asio;
 namespace json = boost::json;
+
+std::string fixture_deck_with(std::string_view name, std::string_view tail) {
+  const auto read =
+      test::read_regular_file(std::filesystem::path(KESTROVA_FIXTURES) / "decks" / name);
+  EXPECT_TRUE(read.has_value()) << "no fixture deck " << name;
+  std::string deck = read.value_or("");
+  const auto body_end = deck.rfind("</body>");
+  deck.insert(body_end == std::string::npos ? deck.size() : body_end, tail);
+  return deck;
+}
+
+asio::awaitable<ipc::Outcome> run_command(const ipc::CommandTable::Entry* entry, std::string name,
+                                          json::object args) {
+  co_return co_await entry->async(ipc::Args(args, name));
+}
+
+ipc::Outcome Harness::call(const ipc::CommandTable& table, const std::string& name,
+                           const std::string& args_json) {
+  const ipc::CommandTable::Entry* entry = table.find(name);
+  EXPECT_TRUE(entry != nullptr && entry->async) << name;
+  if (entry == nullptr || !entry->async) return fail("no command " + name);
+  return await(run_command(entry, name, json::parse(args_json).as_object()));
+}
 
 bool run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   // A tick keeps the loop from sleeping past the deadline; it is not what the wait relies on.

@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/json/object.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ipc/dispatcher.hpp"
@@ -61,6 +63,14 @@ bool wait_loaded(WebKitWebView* view, const std::string& uri);
 // error says so.
 Result<> save_painted_window(GtkWindow* window, const std::string& target,
                              std::chrono::milliseconds timeout = kStateTimeout);
+
+// The fixture deck `name` (a path under the fixtures' decks folder) with `tail` added at the end
+// of its body.
+std::string fixture_deck_with(std::string_view name, std::string_view tail);
+
+// Runs the command table's async entry for `name` with the arguments, as the bridge does.
+boost::asio::awaitable<ipc::Outcome> run_command(const ipc::CommandTable::Entry* entry,
+                                                 std::string name, boost::json::object args);
 
 // Stands in for the desktop: records the addresses the opener was asked to open.
 class RecordingShell final : public Shell {
@@ -114,6 +124,10 @@ class Harness {
   // Runs a coroutine on the runtime and the main loop until it has finished.
   template <class T>
   T await(boost::asio::awaitable<T> task);
+  // Runs the table's async command `name` with the arguments (a JSON object's text) until it has
+  // answered; fails the test when the table has no such command.
+  ipc::Outcome call(const ipc::CommandTable& table, const std::string& name,
+                    const std::string& args_json = "{}");
 
  private:
   Harness();

@@ -34,7 +34,9 @@ TEST(NavigationPolicy, TheApplicationsPagesBelongToTheTopFrameAlone) {
   for (const auto& c : cases) {
     EXPECT_EQ(main_window_frame_may_show(c.uri), c.frame) << c.uri;
     // The top frame shows exactly the pages that no other frame may.
-    if (main_window_may_show(c.uri)) EXPECT_FALSE(main_window_frame_may_show(c.uri)) << c.uri;
+    if (main_window_may_show(c.uri)) {
+      EXPECT_FALSE(main_window_frame_may_show(c.uri)) << c.uri;
+    }
   }
 }
 

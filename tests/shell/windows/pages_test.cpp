@@ -17,6 +17,10 @@ class PagesTest : public ::testing::Test {
 };
 
 TEST_F(PagesTest, EveryPathWithoutAnAssetIsThePage) {
+  // The page's module runs after its load has been reported on a busy machine: wait for it.
+  EXPECT_EQ(
+      wait_for_answer(harness_->main_view(), "return window.__moduleLoaded === true;", "true"),
+      "true");
   const Script s = run_script(harness_->main_view(), R"js(
     const get = async (path) => {
       const r = await fetch(path);

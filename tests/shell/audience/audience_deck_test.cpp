@@ -60,7 +60,7 @@ class AudienceDeckTest : public CommandTableFixture {
   void TearDown() override {
     if (audience_view() != nullptr) {
       call("close_audience_window");
-      harness_->await(harness_->shell().wait_destroyed("audience", std::chrono::seconds(10)));
+      harness_->await(harness_->shell().wait_destroyed("audience", kStateTimeout));
     }
     call("stop_presentation");
     std::error_code ec;
@@ -87,7 +87,7 @@ class AudienceDeckTest : public CommandTableFixture {
     g_signal_connect(view, "load-changed", G_CALLBACK(&AudienceDeckTest::on_load), this);
     const std::string wrapper = "http://localhost:" + std::to_string(port) + "/audience";
     // The deck page in the frame, following the session.
-    EXPECT_EQ(wait_for_answer(view, kActive, "0", std::chrono::seconds(20)), "0");
+    EXPECT_EQ(wait_for_answer(view, kActive, "0"), "0");
     return wrapper;
   }
 
@@ -110,8 +110,7 @@ class AudienceDeckTest : public CommandTableFixture {
   void expect_following(const std::string& wrapper, int slide) {
     WebKitWebView* view = audience_view();
     ASSERT_TRUE(call("navigate_slide", R"({"index":)" + std::to_string(slide) + "}"));
-    EXPECT_EQ(wait_for_answer(view, kActive, std::to_string(slide), std::chrono::seconds(20)),
-              std::to_string(slide));
+    EXPECT_EQ(wait_for_answer(view, kActive, std::to_string(slide)), std::to_string(slide));
     EXPECT_EQ(std::string(webkit_web_view_get_uri(view)), wrapper);
     EXPECT_EQ(script_answer(view, "return [location.href, !!document.getElementById('s')];"),
               json::serialize(json::array{json::value(wrapper), json::value(true)}));

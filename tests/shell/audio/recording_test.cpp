@@ -218,14 +218,13 @@ TEST_F(RecordingTest, RecordsASlidePlaysItBackAndContinuesIt) {
 
   // Play: the panel's player runs to the end on its own.
   ASSERT_TRUE(click("bySlot('audio-play')"));
-  EXPECT_EQ(wait_for(view, "return bySlot('audio-play')?.title ?? null;", "\"Pause\"", 10s),
+  EXPECT_EQ(wait_for(view, "return bySlot('audio-play')?.title ?? null;", "\"Pause\""),
             "\"Pause\"");
-  EXPECT_EQ(wait_for(view, "return bySlot('audio-play')?.title ?? null;", "\"Play\"", 15s),
-            "\"Play\"");
+  EXPECT_EQ(wait_for(view, "return bySlot('audio-play')?.title ?? null;", "\"Play\""), "\"Play\"");
 
   // Continue: a second take is joined to the first and stored as one WAV file.
   ASSERT_NO_FATAL_FAILURE(record(1500ms, "REC+"));
-  EXPECT_TRUE(run_until([&] { return fs::exists(folder / "0.wav"); }, 10s));
+  EXPECT_TRUE(run_until([&] { return fs::exists(folder / "0.wav"); }));
   const StoredTake joined = stored_take(file_json, folder);
   RecordProperty("joined", joined.describe());
   EXPECT_EQ(joined.ext, "wav");
@@ -301,7 +300,7 @@ TEST_F(RecordingTest, TheAppPageGetsNothingButTheMicrophone) {
 TEST_F(RecordingTest, TheAudienceWindowGetsNoMicrophone) {
   ASSERT_FALSE(present_sample().empty());
   ASSERT_TRUE(click("byText('Audience Window')"));
-  ASSERT_TRUE(run_until([] { return AppWindow::view("audience") != nullptr; }, 20s));
+  ASSERT_TRUE(run_until([] { return AppWindow::view("audience") != nullptr; }));
   WebKitWebView* audience = AppWindow::view("audience");
   // With a microphone to hand out, so that only the window's own rules keep it away.
   webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(audience), TRUE);

@@ -76,7 +76,7 @@ TEST_F(QuickPressesTest, EveryPressCountsAndLateAnswersNeverMoveTheViewBack) {
 
   // The audience window follows.
   ASSERT_TRUE(click("byText('Audience Window')"));
-  ASSERT_TRUE(run_until([] { return AppWindow::view("audience") != nullptr; }, 20s));
+  ASSERT_TRUE(run_until([] { return AppWindow::view("audience") != nullptr; }));
   WebKitWebView* audience = AppWindow::view("audience");
   const std::string audience_slide =
       "const d = document.getElementById('s')?.contentDocument; if (!d) return -1;"

@@ -1,10 +1,21 @@
 // Zen mode's floating notes viewer over the real backend: the current slide's note rendered from
-// storage, markup in stored notes shown as text and never run, dragging by the header, and the
-// close button leaving zen mode.
+// storage, markup in stored notes shown as text and never run, dragging by the header, the close
+// button leaving zen mode, and a note far longer than the window read by wheel and keys.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { launchApp, type App } from "./fixture";
 import { until } from "./present-support";
-import { copyOf, editorContent, present, removeCopies, SAMPLE_DECK, screenshot, showSlide, viewer, writeNotes } from "./notes-support";
+import {
+  copyOf,
+  currentSlide,
+  editorContent,
+  present,
+  removeCopies,
+  SAMPLE_DECK,
+  screenshot,
+  showSlide,
+  viewer,
+  writeNotes,
+} from "./notes-support";
 
 let app: App;
 let deck: string;
@@ -107,6 +118,64 @@ describe("floating notes viewer", () => {
     await until(async () => (await viewer(app.page).count()) === 1, "the viewer again");
     const box = (await viewer(app.page).boundingBox())!;
     expect([box.x, box.y]).toEqual([1200 - 340, 80]);
+  });
+});
+
+// About 100 KB each: paragraphs that go on far past the window's height.
+const longNote = (word: string) =>
+  Array.from({ length: 1000 }, (_, i) => `${word} ${i + 1}: a line of the speaker's notes that goes on for a while.`).join("\n\n");
+
+// How far the viewer, or whatever part of it scrolls, is scrolled down.
+const scrolled = () =>
+  viewer(app.page).evaluate((panel) => Math.max(...[panel, ...panel.querySelectorAll("*")].map((el) => el.scrollTop)));
+
+describe("a note longer than the window", () => {
+  beforeAll(async () => {
+    await writeNotes(app, deck, { "0": longNote("First"), "1": longNote("Second") });
+    await showSlide(app, 2);
+    await showSlide(app, 0);
+    await until(async () => (await body().innerText()).startsWith("First 1:"), "the long note in the viewer");
+  });
+
+  it("keeps the viewer inside the window, above the control bar", async () => {
+    const box = (await viewer(app.page).boundingBox())!;
+    const bar = (await app.page.locator("[data-slot=control-bar]").boundingBox())!;
+    expect(box.y).toBe(80);
+    expect(box.y + box.height).toBeLessThanOrEqual(bar.y);
+    expect(box.y + box.height).toBeLessThanOrEqual(app.page.viewportSize()!.height);
+    await screenshot(app.page, "notes-viewer-long.png");
+  });
+
+  it("scrolls with the wheel", async () => {
+    const box = (await body().boundingBox())!;
+    await app.page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await app.page.mouse.wheel(0, 600);
+    await expect.poll(scrolled).toBeGreaterThan(0);
+  });
+
+  it("scrolls with the page and arrow keys once focused, while the slide keys still move the slide", async () => {
+    await viewer(app.page).locator("[data-slot=floating-notes-close]").focus();
+    await app.page.keyboard.press("Tab");
+    expect(await body().evaluate((el) => el === document.activeElement)).toBe(true);
+    const steps: [string, "down" | "up"][] = [
+      ["PageDown", "down"],
+      ["ArrowDown", "down"],
+      ["PageUp", "up"],
+    ];
+    for (const [key, way] of steps) {
+      const before = await scrolled();
+      await app.page.keyboard.press(key);
+      const after = expect.poll(scrolled, { message: `${key} scrolls ${way}` });
+      await (way === "down" ? after.toBeGreaterThan(before) : after.toBeLessThan(before));
+    }
+    expect(await currentSlide(app)).toBe(0);
+
+    // The next slide's note is shown from its start.
+    expect(await scrolled()).toBeGreaterThan(0);
+    await app.page.keyboard.press("ArrowRight");
+    await until(async () => (await currentSlide(app)) === 1, "slide 2");
+    await until(async () => (await body().innerText()).startsWith("Second 1:"), "slide 2's note");
+    await expect.poll(scrolled).toBe(0);
   });
 });
 

@@ -1,4 +1,4 @@
-import type { MouseEvent } from "react";
+import type { KeyboardEvent, MouseEvent } from "react";
 import { mergeClassNames } from "../controls/mergeClassNames";
 import { badgeFor } from "./formats";
 import { detailText, type LibraryRow } from "./rows";
@@ -37,7 +37,7 @@ function RowAction({
       aria-label={title}
       onClick={click}
       className={mergeClassNames(
-        "flex size-7 items-center justify-center rounded-md text-(--text-muted) transition-colors hover:bg-(--bg-active) hover:text-(--text-primary)",
+        "flex size-7 items-center justify-center rounded-md text-(--text-muted) transition-colors outline-none hover:bg-(--bg-active) hover:text-(--text-primary) focus-visible:ring-2 focus-visible:ring-ring/50",
         className,
       )}
     >
@@ -59,11 +59,21 @@ export function FileRow({
   onReveal,
 }: FileRowProps) {
   const badge = badgeFor(file.format);
+  const openOnEnter = (event: KeyboardEvent) => {
+    // Enter on one of the row's actions is that action's own (its button's click), not an open.
+    if (event.key !== "Enter" || event.target !== event.currentTarget) return;
+    event.preventDefault();
+    onPresent(file.path);
+  };
+  // The row is a tab stop of its own, followed by its actions; they show while the pointer is
+  // over the row or the focus is anywhere in it.
   return (
     <div
       data-slot="file-row"
+      tabIndex={0}
       onClick={() => onPresent(file.path)}
-      className="group flex cursor-pointer items-center gap-3 rounded-lg px-3 py-2.5 transition-colors hover:bg-(--bg-card-hover)"
+      onKeyDown={openOnEnter}
+      className="group flex cursor-pointer items-center gap-3 rounded-lg px-3 py-2.5 transition-colors outline-none hover:bg-(--bg-card-hover) focus-visible:ring-2 focus-visible:ring-ring/50 focus-visible:ring-inset"
     >
       <span aria-hidden="true" className="material-icons text-(--text-muted)">
         description
@@ -85,7 +95,7 @@ export function FileRow({
           <span className="truncate">{detailText(directory, file, showSlideCount, formattedDate)}</span>
         </div>
       </div>
-      <div className="hidden shrink-0 items-center gap-1 group-hover:flex">
+      <div className="hidden shrink-0 items-center gap-1 group-focus-within:flex group-hover:flex">
         <RowAction icon="folder_open" title="Open containing folder" onClick={() => onReveal(file.path)} />
         {file.source === "recent" && (
           <RowAction icon="visibility_off" title="Remove from recents" onClick={() => onRemove(file.path)} />
@@ -97,7 +107,7 @@ export function FileRow({
           className="hover:bg-red-500/15 hover:text-red-400"
         />
       </div>
-      <span aria-hidden="true" className="material-icons text-(--text-muted) group-hover:hidden">
+      <span aria-hidden="true" className="material-icons text-(--text-muted) group-focus-within:hidden group-hover:hidden">
         chevron_right
       </span>
     </div>

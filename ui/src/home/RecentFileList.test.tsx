@@ -109,6 +109,23 @@ describe("RecentFileList", () => {
     expect(loads()).toBe(2);
   });
 
+  it("opens a row on Enter on the row itself, not on Enter on one of its actions or another key", async () => {
+    recent = [deck("/d/a.html")];
+    const onPresent = vi.fn();
+    render(<RecentFileList onPresent={onPresent} />);
+    await settle();
+    const row = document.querySelector<HTMLElement>("[data-slot=file-row]")!;
+    expect(row.tabIndex).toBe(0);
+    for (const title of ["Open containing folder", "Remove from recents", "Delete file"]) {
+      fireEvent.keyDown(screen.getByTitle(title), { key: "Enter" });
+    }
+    fireEvent.keyDown(row, { key: " " });
+    expect(onPresent).not.toHaveBeenCalled();
+    expect(fireEvent.keyDown(row, { key: "Enter" })).toBe(false);
+    expect(onPresent).toHaveBeenCalledWith("/d/a.html");
+    expect(onPresent).toHaveBeenCalledTimes(1);
+  });
+
   it("deletes a file only once the question is confirmed, then reloads", async () => {
     recent = [deck("/d/My Talk.html")];
     bridge.answer("delete_file", () => null);

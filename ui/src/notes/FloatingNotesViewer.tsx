@@ -1,6 +1,7 @@
 // Zen mode's read-only notes: a small panel over the view showing the current slide's note,
-// dragged by its header.
-import { type MouseEvent as ReactMouseEvent, useEffect, useRef, useState } from "react";
+// dragged by its header. A long note scrolls inside the panel, which ends above the presenter's
+// control bar.
+import { type MouseEvent as ReactMouseEvent, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { mergeClassNames } from "../controls/mergeClassNames";
 import { invoke } from "../shell/invoke";
 import { noteHtml } from "./notesKit";
@@ -16,11 +17,23 @@ interface Point {
   y: number;
 }
 
+// Room kept free below the panel for the control bar (one row of buttons and the view's padding).
+const BOTTOM_CLEARANCE = 84;
+// The least height of the panel, however low it is dragged: its header and a few lines.
+const MIN_HEIGHT = 120;
+
+// The panel's bottom stays above the control bar whatever the window's height; dragged low, the
+// panel keeps its least height and may reach past the window, as a drag may take it anywhere.
+function maxHeight(top: number): string {
+  return `max(${MIN_HEIGHT}px, calc(100vh - ${top + BOTTOM_CLEARANCE}px))`;
+}
+
 export function FloatingNotesViewer({ filePath, slideIndex, onClose }: FloatingNotesViewerProps) {
   const [html, setHtml] = useState("");
   const [position, setPosition] = useState<Point>(() => ({ x: window.innerWidth - 340, y: 80 }));
   const [dragging, setDragging] = useState(false);
   const endDrag = useRef<(() => void) | null>(null);
+  const body = useRef<HTMLDivElement>(null);
 
   // Every failure shows as "no notes". A late answer for a slide already left is dropped.
   useEffect(() => {
@@ -45,6 +58,11 @@ export function FloatingNotesViewer({ filePath, slideIndex, onClose }: FloatingN
       current = false;
     };
   }, [filePath, slideIndex]);
+
+  // Another slide's note is read from its start.
+  useLayoutEffect(() => {
+    if (body.current) body.current.scrollTop = 0;
+  }, [html]);
 
   // A drag still running when the viewer goes away ends with it.
   useEffect(() => () => endDrag.current?.(), []);
@@ -72,16 +90,16 @@ export function FloatingNotesViewer({ filePath, slideIndex, onClose }: FloatingN
     <div
       data-slot="floating-notes-viewer"
       className={mergeClassNames(
-        "fixed z-40 w-72 overflow-hidden rounded-2xl border border-white/10 bg-(--bg-card) shadow-2xl",
+        "fixed z-40 flex w-72 flex-col overflow-hidden rounded-2xl border border-white/10 bg-(--bg-card) shadow-2xl",
         dragging && "select-none",
       )}
-      style={{ left: position.x, top: position.y }}
+      style={{ left: position.x, top: position.y, maxHeight: maxHeight(position.y) }}
     >
       <div
         data-slot="floating-notes-header"
         onMouseDown={startDrag}
         className={mergeClassNames(
-          "flex h-7 items-center justify-between border-b border-white/10 px-3",
+          "flex h-7 shrink-0 items-center justify-between border-b border-white/10 px-3",
           dragging ? "cursor-grabbing" : "cursor-grab active:cursor-grabbing",
         )}
       >
@@ -98,7 +116,13 @@ export function FloatingNotesViewer({ filePath, slideIndex, onClose }: FloatingN
           <span className="material-icons text-xs">close</span>
         </button>
       </div>
-      <div className="p-4">
+      {/* A tab stop, so that the arrow and page keys scroll it; the slide keys keep their meaning. */}
+      <div
+        ref={body}
+        data-slot="floating-notes-scroll"
+        tabIndex={0}
+        className="min-h-0 overflow-y-auto overscroll-contain p-4 outline-none focus-visible:ring-2 focus-visible:ring-ring/50 focus-visible:ring-inset"
+      >
         {html ? (
           <div
             data-slot="floating-notes-body"

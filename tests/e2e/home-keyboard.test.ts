@@ -1,6 +1,8 @@
 // The library's rows by keyboard alone, in the home and slides views: Tab reaches each row and
 // then its actions, which show while the focus is in the row; Enter on a row opens its deck, and
 // Enter on an action does that action without opening the deck.
+import { existsSync } from "node:fs";
+import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { launchApp, type App } from "./fixture";
 import {
@@ -13,6 +15,7 @@ import {
   row,
   showView,
   skipGuide,
+  until,
   writeDecks,
 } from "./home-support";
 
@@ -71,6 +74,10 @@ beforeAll(async () => {
   for (const [path, slideCount] of [[paths[0], 2], [paths[1], 3]] as const) {
     expect((await app.invoke("add_recent_file", { path, slideCount })).ok).toBe(true);
   }
+  // The home view loaded its list before those were added: a new screen loads it again.
+  await until(() => existsSync(join(app.home, ".kestrova", "onboarding.done")), "the onboarding flag");
+  await app.open("/");
+  await row(app, "first.html").waitFor();
 });
 
 afterAll(async () => {

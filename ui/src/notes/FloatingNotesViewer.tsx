@@ -17,8 +17,9 @@ interface Point {
   y: number;
 }
 
-// Room kept free below the panel for the control bar (one row of buttons and the view's padding).
-const BOTTOM_CLEARANCE = 84;
+// Room kept free below the panel for the control bar: its row of buttons and the padding around
+// it, so that the panel ends where the stage does.
+const BOTTOM_CLEARANCE = 80;
 // The least height of the panel, however low it is dragged: its header and a few lines.
 const MIN_HEIGHT = 120;
 

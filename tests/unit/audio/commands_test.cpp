@@ -429,11 +429,11 @@ TEST_F(AudioCommandsTest, AFileWithoutEntryIsFoundWhateverItsExtension) {
   EXPECT_EQ(call("load_audio", {{"filePath", deck()}, {"slideIndex", 1}}).json,
             R"({"data":")" + util::encode_base64("orphan wav") + R"(","ext":"wav"})");
   for (const auto& [slide, name] : {std::pair{0, "orphan.webm"}, std::pair{1, "orphan.wav"}}) {
-    EXPECT_EQ(call("export_audio", {{"filePath", deck()},
-                                    {"slideIndex", slide},
-                                    {"destPath", (root() / name).string()}})
-                  .json,
-              "null");
+    EXPECT_EQ(
+        call("export_audio",
+             {{"filePath", deck()}, {"slideIndex", slide}, {"destPath", (root() / name).string()}})
+            .json,
+        "null");
   }
   EXPECT_EQ(read(root() / "orphan.webm"), "orphan");
   EXPECT_EQ(read(root() / "orphan.wav"), "orphan wav");

@@ -15,26 +15,13 @@
 #include "support/file_limit.hpp"
 #include "support/processes.hpp"
 #include "util/base64.hpp"
+#include "wav_bytes.hpp"
 
 namespace kestrova::audio::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
-
-std::string le(std::uint64_t value, int width) {
-  std::string out;
-  for (int i = 0; i < width; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-  return out;
-}
-
-// `ms` of 8-bit mono silence at `rate` Hz, as a WAV file.
-std::string wav(std::uint64_t rate, std::uint64_t ms) {
-  const std::uint64_t data = rate * ms / 1000;
-  return "RIFF" + le(36 + data, 4) + "WAVE" + "fmt " + le(16, 4) + le(1, 2) + le(1, 2) +
-         le(rate, 4) + le(rate, 4) + le(1, 2) + le(8, 2) + "data" + le(data, 4) +
-         std::string(data, '\x80');
-}
 
 // 2026-12-17T08:00:00Z, and a minute later.
 const auto kThen =
@@ -64,7 +51,7 @@ class AudioCrashTest : public AudioTest {
 };
 
 TEST_F(AudioCrashTest, AFirstTakeKilledBeforeItsEntryIsListed) {
-  const std::string first = wav(20, 1200), take = wav(20, 1500);
+  const std::string first = silent_wav(20, 1200), take = silent_wav(20, 1500);
   ASSERT_TRUE(save(0, first, "wav", 1200).ok);
   // The recording fits under the limit, the longer meta.json naming it does not.
   const std::size_t limit = take.size() + 8;
@@ -91,10 +78,10 @@ TEST_F(AudioCrashTest, AFirstTakeKilledBeforeItsEntryIsListed) {
 }
 
 TEST_F(AudioCrashTest, AContinuedTakeGetsItsRealLength) {
-  ASSERT_TRUE(save(3, wav(1000, 191570), "wav", 191570).ok);
+  ASSERT_TRUE(save(3, silent_wav(1000, 191570), "wav", 191570).ok);
   const std::string stored = read(folder() / "meta.json").value();
   // The merged take renamed over the old one; meta.json still gives the old length.
-  const std::string merged = wav(1000, 195970);
+  const std::string merged = silent_wav(1000, 195970);
   write(folder() / "3.wav", merged);
   fs::last_write_time(folder() / "3.wav", kThen);
   const std::string corrected =
@@ -114,7 +101,7 @@ TEST_F(AudioCrashTest, AContinuedTakeGetsItsRealLength) {
 // the newer file wins, and the older one goes as the save would have removed it.
 TEST_F(AudioCrashTest, ANewerTakeInAnotherFormatReplacesTheOlder) {
   ASSERT_TRUE(save(2, "recorded as webm", "webm", 1500).ok);
-  write(folder() / "2.wav", wav(20, 6000));
+  write(folder() / "2.wav", silent_wav(20, 6000));
   fs::last_write_time(folder() / "2.webm", kThen);
   fs::last_write_time(folder() / "2.wav", kLater);
 
@@ -128,7 +115,7 @@ TEST_F(AudioCrashTest, ANewerTakeInAnotherFormatReplacesTheOlder) {
 }
 
 TEST_F(AudioCrashTest, ACrashedWritersTemporaryFilesGoWithTheNextCommand) {
-  ASSERT_TRUE(save(0, wav(20, 1000), "wav", 1000).ok);
+  ASSERT_TRUE(save(0, silent_wav(20, 1000), "wav", 1000).ok);
   // Killed half-way through writing the recording itself.
   ASSERT_EQ(save_killed(2, std::string(8192, 'a'), 3000, 1024), kKilled);
   ASSERT_EQ(hidden().size(), 1u);

@@ -9,34 +9,17 @@
 
 #include "audio/recording_length.hpp"
 #include "support/scratch_env.hpp"
+#include "wav_bytes.hpp"
 
 namespace kestrova::audio {
 namespace {
 
+using testing::little_endian;
+using testing::wav_chunk;
+using testing::wav_header;
+
 namespace fs = std::filesystem;
 using Length = std::optional<std::uint64_t>;
-
-std::string le(std::uint64_t value, int width) {
-  std::string out;
-  for (int i = 0; i < width; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-  return out;
-}
-
-std::string chunk(const std::string& id, const std::string& body, std::uint64_t size) {
-  return id + le(size, 4) + body + (body.size() % 2 ? std::string(1, '\0') : "");
-}
-
-// A WAV header as the panel's encoder writes it, with the "data" chunk's size as given; the data
-// itself is left to the byte source.
-std::string wav_header(std::uint64_t tag, std::uint64_t channels, std::uint64_t rate,
-                       std::uint64_t bits, std::uint64_t data_size,
-                       const std::string& before = "") {
-  const std::uint64_t block = channels * bits / 8;
-  const std::string format =
-      le(tag, 2) + le(channels, 2) + le(rate, 4) + le(rate * block, 4) + le(block, 2) + le(bits, 2);
-  const std::string body = "WAVE" + chunk("fmt ", format, 16) + before + "data" + le(data_size, 4);
-  return "RIFF" + le(36 + data_size, 4) + body;
-}
 
 // A file of `size` bytes that begins with `head`, the rest zeros, without holding them: a long
 // recording's header alone says how long it is.
@@ -64,7 +47,8 @@ Length of(const std::string& head, std::uint64_t size) {
 TEST(RecordingLength, WavCountsTheFramesItHolds) {
   // 195.97 s of 48 kHz mono 16-bit: 9,406,560 frames.
   const std::uint64_t take = 9406560 * 2;
-  const std::string list = chunk("LIST", "INFOISFT" + le(3, 4) + "kst", 15);  // odd: padded
+  const std::string list =
+      wav_chunk("LIST", "INFOISFT" + little_endian(3, 4) + "kst", 15);  // odd: padded
   const struct {
     const char* name;
     std::string head;
@@ -88,11 +72,13 @@ TEST(RecordingLength, WavCountsTheFramesItHolds) {
       // A coded format counts by its average byte rate.
       {"coded", wav_header(0x55, 1, 8000, 8, 4000), 44 + 4000, 500},
       {"no sample rate", wav_header(1, 1, 0, 16, 100), 144, std::nullopt},
-      {"no data chunk", "RIFF" + le(28, 4) + "WAVE" + chunk("fmt ", std::string(16, '\1'), 16), 36,
+      {"no data chunk",
+       "RIFF" + little_endian(28, 4) + "WAVE" + wav_chunk("fmt ", std::string(16, '\1'), 16), 36,
        std::nullopt},
-      {"data before format", "RIFF" + le(12, 4) + "WAVE" + "data" + le(0, 4), 20, std::nullopt},
+      {"data before format", "RIFF" + little_endian(12, 4) + "WAVE" + "data" + little_endian(0, 4),
+       20, std::nullopt},
       {"header cut", wav_header(1, 1, 48000, 16, 100).substr(0, 30), 30, std::nullopt},
-      {"not WAVE", "RIFF" + le(4, 4) + "AVI ", 12, std::nullopt},
+      {"not WAVE", "RIFF" + little_endian(4, 4) + "AVI ", 12, std::nullopt},
       {"not RIFF", "RIFX" + wav_header(1, 1, 48000, 16, 100).substr(4), 144, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(of(c.head, c.size), c.length) << c.name;
@@ -118,11 +104,12 @@ TEST(RecordingLength, OtherContainersStateItWhereTheyCan) {
   for (const auto& c : cases) {
     const std::string bytes = fixture(c.file);
     EXPECT_EQ(recording_length_ms(HeldBytes(bytes)), c.length) << c.file;
-    // The length comes from what the bytes are, whatever the file is called; cut anywhere, a
-    // file never says more than it did whole.
+    // Cut anywhere, a file never says more than it did whole.
     for (std::size_t cut : {std::size_t{0}, std::size_t{7}, bytes.size() / 2, bytes.size() - 1}) {
       const Length shorter = recording_length_ms(HeldBytes(std::string_view(bytes).substr(0, cut)));
-      if (shorter) EXPECT_LE(*shorter, c.length.value_or(0)) << c.file << " cut at " << cut;
+      if (shorter) {
+        EXPECT_LE(*shorter, c.length.value_or(0)) << c.file << " cut at " << cut;
+      }
     }
   }
 }
@@ -143,7 +130,8 @@ TEST(RecordingLength, DamagedContainersStateNothing) {
     std::string bytes;
   } cases[] = {
       {"movie box cut", mp4.substr(0, movie + 100)},
-      {"movie box too large", mp4.substr(0, movie - 4) + le(0x7FFFFFFF, 4) + mp4.substr(movie)},
+      {"movie box too large",
+       mp4.substr(0, movie - 4) + little_endian(0x7FFFFFFF, 4) + mp4.substr(movie)},
       {"not a container", "just some bytes of text"},
       {"empty", ""},
       {"Ogg without its first page", fixture("take.ogg").substr(4)},

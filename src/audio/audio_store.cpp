@@ -1,10 +1,14 @@
 #include "audio/audio_store.hpp"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <optional>
 #include <system_error>
 
 #include "audio/audio_rules.hpp"
+#include "audio/reconcile.hpp"
+#include "audio/recording_length.hpp"
 #include "util/data_dir.hpp"
 #include "util/files.hpp"
 #include "util/path_hash.hpp"
@@ -33,6 +37,39 @@ std::string recorded_ext(const AudioMeta& meta, const std::string& key) {
 
 std::string now_iso() {
   return util::format_timestamp(util::now_seconds());
+}
+
+// A recording file, read only where its container says how long it is.
+class FileBytes final : public RecordingBytes {
+ public:
+  explicit FileBytes(const util::FileReader& file) : file_(file) {}
+  std::uint64_t size() const override { return file_.size(); }
+  std::string read(std::uint64_t offset, std::size_t count) const override {
+    auto bytes = file_.read_at(offset, count);
+    return bytes ? std::move(*bytes) : std::string();
+  }
+
+ private:
+  const util::FileReader& file_;
+};
+
+// The recording files in the folder (regular files, symbolic links followed), with their times
+// and lengths. A file that cannot be looked at is left out, as it could not be played either.
+std::vector<FoundRecording> find_recordings(const fs::path& folder) {
+  std::vector<FoundRecording> found;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    auto name = recording_file_name(it->path().filename().string());
+    if (!name) continue;
+    auto file = util::FileReader::open(it->path());
+    struct stat info {};
+    if (!file || ::stat(it->path().c_str(), &info) != 0) continue;
+    const std::int64_t modified =
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    found.push_back({std::move(*name), modified, recording_length_ms(FileBytes(*file))});
+  }
+  return found;
 }
 
 }  // namespace
@@ -66,6 +103,22 @@ Result<> write_meta(const fs::path& folder, const AudioMeta& meta) {
   return {};
 }
 
+Result<AudioMeta> read_recordings(const fs::path& folder, std::string_view deck_path) {
+  auto meta = read_meta(folder, deck_path);
+  if (!meta || !util::path_exists(folder)) return meta;
+  util::remove_stale_temporaries(folder);
+  Reconciled found = reconcile_recordings(std::move(*meta), find_recordings(folder));
+  // Written back, so that meta.json names what the folder holds; a folder that cannot be written
+  // is still answered for as it is. Only once meta.json names a slide's newest recording are the
+  // older ones let go, as the save that was cut short would have done.
+  if (found.changed && !write_meta(folder, found.meta)) return std::move(found.meta);
+  for (const RecordingName& old : found.superseded) {
+    std::error_code ignored;
+    fs::remove(folder / (old.key + "." + old.ext), ignored);
+  }
+  return std::move(found.meta);
+}
+
 Result<> save_audio(std::string_view deck_path, std::uint64_t slide_index,
                     std::string_view audio_base64, std::uint64_t duration_ms,
                     std::string_view ext) {
@@ -75,7 +128,7 @@ Result<> save_audio(std::string_view deck_path, std::uint64_t slide_index,
   auto folder = audio_dir(deck_path);
   if (!folder) return folder.error();
   if (auto made = create_audio_dir(*folder); !made) return made;
-  auto meta = read_meta(*folder, deck_path);
+  auto meta = read_recordings(*folder, deck_path);
   if (!meta) return meta.error();
 
   if (auto written = util::write_file_atomic(audio_file_path(*folder, slide_index, ext), *bytes);
@@ -83,14 +136,22 @@ Result<> save_audio(std::string_view deck_path, std::uint64_t slide_index,
     return fail("Failed to write audio file: " + written.error().text);
   }
   const std::string key = std::to_string(slide_index);
+  const auto entry = meta->slides.find(key);
+  const bool new_name = entry == meta->slides.end() || entry->second.ext != ext;
   std::optional<std::string> replaced_ext;
-  if (const auto entry = meta->slides.find(key);
-      entry != meta->slides.end() && entry->second.ext != ext) {
-    replaced_ext = entry->second.ext;
-  }
+  if (entry != meta->slides.end() && entry->second.ext != ext) replaced_ext = entry->second.ext;
   meta->file_path = std::string(deck_path);
   meta->slides[key] = SlideAudioInfo{duration_ms, now_iso(), std::string(ext)};
-  if (auto written = write_meta(*folder, *meta); !written) return written;
+  if (auto written = write_meta(*folder, *meta); !written) {
+    // A save that fails leaves the slide as it was: a file that meta.json does not name would be
+    // taken for a take that a crash cut off, and listed. A file of the name meta.json already
+    // gives has replaced the old one, which is gone either way.
+    if (new_name) {
+      std::error_code ignored;
+      fs::remove(audio_file_path(*folder, slide_index, ext), ignored);
+    }
+    return written;
+  }
   // Only now that meta.json names the new file is the old one let go: had the write failed, the
   // entry would still point at it.
   if (replaced_ext) {
@@ -103,7 +164,7 @@ Result<> save_audio(std::string_view deck_path, std::uint64_t slide_index,
 Result<LoadedAudio> load_audio(std::string_view deck_path, std::uint64_t slide_index) {
   auto folder = audio_dir(deck_path);
   if (!folder) return folder.error();
-  auto meta = read_meta(*folder, deck_path);
+  auto meta = read_recordings(*folder, deck_path);
   if (!meta) return meta.error();
   LoadedAudio loaded{{}, recorded_ext(*meta, std::to_string(slide_index))};
   const fs::path file = audio_file_path(*folder, slide_index, loaded.ext);
@@ -117,7 +178,7 @@ Result<LoadedAudio> load_audio(std::string_view deck_path, std::uint64_t slide_i
 Result<> delete_audio(std::string_view deck_path, std::uint64_t slide_index) {
   auto folder = audio_dir(deck_path);
   if (!folder) return folder.error();
-  auto meta = read_meta(*folder, deck_path);
+  auto meta = read_recordings(*folder, deck_path);
   if (!meta) return meta.error();
   const std::string key = std::to_string(slide_index);
   if (const auto entry = meta->slides.find(key); entry != meta->slides.end()) {
@@ -151,7 +212,7 @@ Result<> delete_all_audio(std::string_view deck_path) {
 Result<SlideAudioMap> list_audio_slides(std::string_view deck_path) {
   auto folder = audio_dir(deck_path);
   if (!folder) return folder.error();
-  auto meta = read_meta(*folder, deck_path);
+  auto meta = read_recordings(*folder, deck_path);
   if (!meta) return meta.error();
   return std::move(meta->slides);
 }
@@ -160,7 +221,7 @@ Result<> export_audio(std::string_view deck_path, std::uint64_t slide_index,
                       const std::string& dest_path) {
   auto folder = audio_dir(deck_path);
   if (!folder) return folder.error();
-  auto meta = read_meta(*folder, deck_path);
+  auto meta = read_recordings(*folder, deck_path);
   if (!meta) return meta.error();
   const fs::path file =
       audio_file_path(*folder, slide_index, recorded_ext(*meta, std::to_string(slide_index)));

@@ -21,6 +21,11 @@ std::filesystem::path audio_file_path(const std::filesystem::path& folder,
 Result<AudioMeta> read_meta(const std::filesystem::path& folder, std::string_view deck_path);
 // Creates the folder if needed and replaces meta.json.
 Result<> write_meta(const std::filesystem::path& folder, const AudioMeta& meta);
+// meta.json as read_meta() reads it, made to agree with the recording files in the folder (see
+// reconcile.hpp), and written back when it did not; the folder is cleared of what crashed writes
+// left. Every command reads the deck's recordings through this, so a take that a crash cut off from
+// meta.json is listed, played, exported and deleted like any other.
+Result<AudioMeta> read_recordings(const std::filesystem::path& folder, std::string_view deck_path);
 
 Result<> save_audio(std::string_view deck_path, std::uint64_t slide_index,
                     std::string_view audio_base64, std::uint64_t duration_ms, std::string_view ext);

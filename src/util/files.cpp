@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "util/utf8.hpp"
 
@@ -169,6 +170,127 @@ Result<> write_file_atomic(const std::filesystem::path& path, std::string_view b
     ::close(dir);
   }
   return {};
+}
+
+namespace {
+
+bool all_digits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// What a link in /proc names, without the mark of an executable replaced since it started.
+std::optional<std::string> proc_link(const std::string& path) {
+  char target[4096];
+  const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+  if (n < 0 || static_cast<std::size_t>(n) == sizeof target) return std::nullopt;
+  std::string text(target, static_cast<std::size_t>(n));
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (text.ends_with(kDeleted)) text.resize(text.size() - kDeleted.size());
+  return text;
+}
+
+std::optional<std::string> proc_text(const std::string& path) {
+  auto text = read_file(path, 4096);
+  if (!text) return std::nullopt;
+  return std::move(*text);
+}
+
+}  // namespace
+
+std::optional<long> atomic_temporary_writer(std::string_view name) {
+  // The name temporary_name() makes: "." + target name + ".tmp-" + pid + "-" + count + "-" + draw.
+  const std::size_t marker = name.rfind(".tmp-");
+  if (!name.starts_with('.') || marker == std::string_view::npos || marker < 2) return std::nullopt;
+  const std::string_view rest = name.substr(marker + 5);
+  const std::size_t first = rest.find('-');
+  const std::size_t second = first == std::string_view::npos ? first : rest.find('-', first + 1);
+  if (second == std::string_view::npos) return std::nullopt;
+  const std::string_view pid_text = rest.substr(0, first);
+  if (!all_digits(pid_text) || pid_text.size() > 9 ||
+      !all_digits(rest.substr(first + 1, second - first - 1)) ||
+      !all_digits(rest.substr(second + 1)))
+    return std::nullopt;
+  const long pid = std::stol(std::string(pid_text));
+  if (pid <= 0) return std::nullopt;
+  return pid;
+}
+
+bool is_live_writer(long pid) {
+  if (pid == static_cast<long>(::getpid())) return true;
+  // Without the process table nothing can be told apart.
+  if (!path_exists("/proc/self/stat")) return true;
+  const std::string proc = "/proc/" + std::to_string(pid);
+  struct stat info {};
+  if (::stat(proc.c_str(), &info) != 0) return errno != ENOENT;
+  // A running process, perhaps another program that was given the number since: one of this
+  // program runs the same executable, or one of the same name (another build or an older version).
+  const auto own_exe = proc_link("/proc/self/exe"), exe = proc_link(proc + "/exe");
+  const bool same_exe = own_exe && exe && *own_exe == *exe;
+  const auto own_comm = proc_text("/proc/self/comm"), comm = proc_text(proc + "/comm");
+  if (own_comm && comm) return same_exe || *own_comm == *comm;
+  if (own_exe && exe) return same_exe;
+  return true;
+}
+
+void remove_stale_temporaries(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const auto pid = atomic_temporary_writer(it->path().filename().string());
+    if (!pid) continue;
+    struct stat info {};
+    if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (!is_live_writer(*pid)) ::unlink(it->path().c_str());
+  }
+}
+
+Result<FileReader> FileReader::open(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno_error();
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const Error error = errno_error();
+    ::close(fd);
+    return error;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return fail(S_ISDIR(info.st_mode) ? os_error_text(EISDIR) : "Not a regular file");
+  }
+  return FileReader(fd, static_cast<std::uint64_t>(info.st_size));
+}
+
+FileReader::FileReader(FileReader&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+
+FileReader& FileReader::operator=(FileReader&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    size_ = other.size_;
+  }
+  return *this;
+}
+
+FileReader::~FileReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<std::string> FileReader::read_at(std::uint64_t offset, std::size_t count) const {
+  std::string out(count, '\0');
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t n = ::pread(fd_, out.data() + got, count - got, static_cast<off_t>(offset + got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno_error();
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  out.resize(got);
+  return out;
 }
 
 Result<> create_dir_all(const std::filesystem::path& path) {

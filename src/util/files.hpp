@@ -2,7 +2,9 @@
 // Plain file access with the operating system's error texts ("No such file or directory (os error
 // 2)"), for callers to put after their own prefix.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +46,40 @@ Result<> write_file_atomic(const std::filesystem::path& path, std::string_view b
 // Writes all of `bytes` to the newly created file open on `fd`, flushes it to disk and closes it.
 // On failure the descriptor is closed and the file at `path` removed.
 Result<> finish_new_file(int fd, const std::filesystem::path& path, std::string_view bytes);
+
+// The process id in the name of a temporary file of write_file_atomic (".NAME.tmp-PID-N-R"), or
+// nothing for any other name.
+std::optional<long> atomic_temporary_writer(std::string_view name);
+
+// Whether the process may still be writing its temporary files: this process, or another running
+// process of this program (the same executable or the same process name). A process that cannot
+// be looked at counts as running.
+bool is_live_writer(long pid);
+
+// Removes from the folder the temporary files that write_file_atomic left behind in processes
+// that ended before renaming them (a crash, a kill). The temporary files of running writers are in
+// flight and stay. Failures are ignored: a leftover only takes room.
+void remove_stale_temporaries(const std::filesystem::path& folder);
+
+// A regular file open for reading at any offset (symbolic links followed), closed when the object
+// goes. The error of open() is the system's description, or "Not a regular file".
+class FileReader {
+ public:
+  static Result<FileReader> open(const std::filesystem::path& path);
+  FileReader(FileReader&& other) noexcept;
+  FileReader& operator=(FileReader&& other) noexcept;
+  ~FileReader();
+
+  // The size when the file was opened.
+  std::uint64_t size() const { return size_; }
+  // Up to `count` bytes from `offset`: fewer at the end of the file, none past it.
+  Result<std::string> read_at(std::uint64_t offset, std::size_t count) const;
+
+ private:
+  FileReader(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
 
 // Creates the folder with all its parents; an existing folder is fine.
 Result<> create_dir_all(const std::filesystem::path& path);

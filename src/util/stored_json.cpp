@@ -41,6 +41,7 @@ Result<std::string> read_file_path_and_slides(std::string_view text, std::string
 }
 
 Result<> write_stored_json(const std::filesystem::path& file, const boost::json::value& value) {
+  remove_stale_temporaries(file.has_parent_path() ? file.parent_path() : ".");
   return write_file_atomic(file, to_pretty_json(value));
 }
 

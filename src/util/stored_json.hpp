@@ -17,7 +17,8 @@ namespace kestrova::util {
 // error is the system's description (or the UTF-8 check's), for the caller's prefix.
 Result<std::optional<std::string>> read_stored_text(const std::filesystem::path& file);
 
-// Replaces the file with the value in the pretty form. The error is the system's description.
+// Replaces the file with the value in the pretty form, first clearing the folder of what crashed
+// writers left (remove_stale_temporaries). The error is the system's description.
 Result<> write_stored_json(const std::filesystem::path& file, const boost::json::value& value);
 
 // The per-deck files (notes, recording records) hold {"file_path": ..., "slides": {key: value}}:

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KESTROVA_TEST_ASAN 1
@@ -42,6 +43,7 @@ std::string in_child(const std::function<void()>& limit, const std::function<std
   ::close(fds[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
+  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
   if (!WIFEXITED(status)) return "child did not exit";
   return out;
 }
@@ -52,6 +54,19 @@ std::string in_child_with_file_limit(std::size_t bytes, const std::function<std:
   return in_child(
       [bytes] {
         std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, bytes};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      },
+      body);
+}
+
+std::string in_child_killed_at_file_limit(std::size_t bytes,
+                                          const std::function<std::string()>& body) {
+  return in_child(
+      [bytes] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit no_core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &no_core);
         const rlimit limit{bytes, bytes};
         ::setrlimit(RLIMIT_FSIZE, &limit);
       },

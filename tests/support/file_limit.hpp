@@ -13,6 +13,12 @@ namespace kestrova::test {
 // The child's standard error goes to /dev/null.
 std::string in_child_with_file_limit(std::size_t bytes, const std::function<std::string()>& body);
 
+// The same, but SIGXFSZ is left to end the child at its first write past the limit, as a crash or
+// a kill would in the middle of a save: whatever that write was part of stays as it was left.
+// Answers "killed by signal 25" when it came to that.
+std::string in_child_killed_at_file_limit(std::size_t bytes,
+                                          const std::function<std::string()>& body);
+
 // The same with the address space limited. AddressSanitizer reserves terabytes of address space
 // for itself: under it the step runs without the limit.
 std::string in_child_with_memory_limit(std::size_t bytes, const std::function<std::string()>& body);

@@ -7,7 +7,9 @@
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/gtk/main_thread.hpp"
+#include "shell/save_folder.hpp"
 #include "util/ascii.hpp"
+#include "util/data_dir.hpp"
 
 namespace kestrova::shell::gtk {
 
@@ -45,8 +47,7 @@ void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters
   }
 }
 
-void apply_default_path(GtkFileChooser* chooser, GtkFileChooserAction action,
-                        const std::optional<std::string>& default_path) {
+void apply_default_path(GtkFileChooser* chooser, const std::optional<std::string>& default_path) {
   if (!default_path || default_path->empty()) return;
   namespace fs = std::filesystem;
   const fs::path path(*default_path);
@@ -57,8 +58,19 @@ void apply_default_path(GtkFileChooser* chooser, GtkFileChooserAction action,
   }
   if (path.has_parent_path() && fs::is_directory(path.parent_path(), ec))
     gtk_file_chooser_set_current_folder(chooser, path.parent_path().c_str());
-  if (action == GTK_FILE_CHOOSER_ACTION_SAVE && path.has_filename())
-    gtk_file_chooser_set_current_name(chooser, path.filename().c_str());
+}
+
+void apply_save_start(GtkFileChooser* chooser, const std::optional<std::string>& default_path,
+                      const std::optional<std::filesystem::path>& last_folder) {
+  std::optional<std::filesystem::path> home;
+  if (auto found = util::home_dir()) home = *found;
+  const SaveDialogStart start =
+      save_dialog_start(default_path, last_folder, home, [](const std::filesystem::path& folder) {
+        std::error_code ec;
+        return std::filesystem::is_directory(folder, ec);
+      });
+  if (start.folder) gtk_file_chooser_set_current_folder(chooser, start.folder->c_str());
+  if (!start.name.empty()) gtk_file_chooser_set_current_name(chooser, start.name.c_str());
 }
 
 void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
@@ -89,9 +101,20 @@ asio::awaitable<Answers> GtkShell::run_chooser(GtkFileChooserAction action, Dial
             spec.title.c_str(), window(config::main_window.label), action, nullptr, nullptr);
         auto* chooser = GTK_FILE_CHOOSER(dialog);
         add_filters(chooser, spec.filters);
-        apply_default_path(chooser, action, spec.default_path);
-        if (action == GTK_FILE_CHOOSER_ACTION_SAVE)
+        if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
+          apply_save_start(chooser, spec.default_path, last_save_folder_);
           gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+          // Main thread, as is the dialog's answer: the next save dialog opens where this one
+          // saved.
+          done = [this, done = std::move(done)](Answers answer) {
+            if (answer) {
+              if (auto folder = folder_saved_to(answer->front())) last_save_folder_ = *folder;
+            }
+            done(std::move(answer));
+          };
+        } else {
+          apply_default_path(chooser, spec.default_path);
+        }
         gtk_file_chooser_set_select_multiple(chooser, multiple ? TRUE : FALSE);
         gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
         g_signal_connect(dialog, "response", G_CALLBACK(&on_response),

@@ -4,9 +4,11 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,8 @@ class GtkShell final : public Shell {
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
   std::function<void()> program_closed_;
   EventListeners page_listeners_;
+  // Main thread: the folder the last save dialog of this run saved to.
+  std::optional<std::filesystem::path> last_save_folder_;
 };
 
 // The application event that carries the drag-and-drop events of files dragged onto the main

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 #include "harness.hpp"
@@ -282,6 +284,75 @@ TEST_F(DialogPluginTest, OpenDialogAnswersTheChosenPathsOrNull) {
     EXPECT_EQ(wait_answer(), c.outcome);
     EXPECT_TRUE(
         run_until([&] { return find_window(GTK_TYPE_FILE_CHOOSER_DIALOG, c.title) == nullptr; }));
+  }
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
+// The panel proposes a bare file name: the dialog opens in the home folder, not in the folder the
+// program was started from, and the next one of the run where the last one saved.
+TEST_F(DialogPluginTest, SaveDialogOpensAtHomeThenWhereTheLastOneSaved) {
+  std::string pattern = (fs::temp_directory_path() / "save-dialog-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path root = fs::canonical(pattern);
+  const fs::path home = root / "home", exports = root / "exports";
+  fs::create_directories(home);
+  fs::create_directories(exports);
+  ASSERT_NE(fs::current_path(), home);
+  const char* saved_home = std::getenv("HOME");
+  const std::optional<std::string> earlier_home =
+      saved_home ? std::optional<std::string>(saved_home) : std::nullopt;
+  ::setenv("HOME", home.c_str(), 1);
+
+  const auto show = [&](const char* title, const char* name) {
+    start("plugin:dialog|save", std::string("{options: {title: '") + title + "', defaultPath: '" +
+                                    name + "', filters: [{name: 'Audio', extensions: ['webm']}]}}");
+    GtkWindow* dialog = nullptr;
+    EXPECT_TRUE(run_until(
+        [&] { return (dialog = find_window(GTK_TYPE_FILE_CHOOSER_DIALOG, title)) != nullptr; }));
+    return dialog ? GTK_FILE_CHOOSER(dialog) : nullptr;
+  };
+  const auto shown_folder = [](GtkFileChooser* chooser) {
+    gchar* folder = gtk_file_chooser_get_current_folder(chooser);
+    const fs::path shown = folder != nullptr ? folder : "";
+    g_free(folder);
+    return shown;
+  };
+  const auto shown_name = [](GtkFileChooser* chooser) {
+    gchar* name = gtk_file_chooser_get_current_name(chooser);
+    const std::string shown = name != nullptr ? name : "";
+    g_free(name);
+    return shown;
+  };
+
+  GtkFileChooser* first = show("Save First", "slide-3.webm");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(gtk_file_chooser_get_action(first), GTK_FILE_CHOOSER_ACTION_SAVE);
+  EXPECT_TRUE(run_until([&] { return shown_folder(first) == home; }))
+      << "it shows " << shown_folder(first);
+  EXPECT_EQ(shown_name(first), "slide-3.webm");
+  // The user goes elsewhere and saves.
+  gtk_file_chooser_set_current_folder(first, exports.c_str());
+  ASSERT_TRUE(run_until([&] { return shown_folder(first) == exports; }))
+      << "it shows " << shown_folder(first);
+  gtk_dialog_response(GTK_DIALOG(first), GTK_RESPONSE_ACCEPT);
+  EXPECT_EQ(wait_answer(),
+            R"({"ok":true,"value":")" + (exports / "slide-3.webm").string() + R"("})");
+
+  GtkFileChooser* second = show("Save Second", "slide-4.webm");
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(run_until([&] { return shown_folder(second) == exports; }))
+      << "it shows " << shown_folder(second);
+  EXPECT_EQ(shown_name(second), "slide-4.webm");
+  gtk_dialog_response(GTK_DIALOG(second), GTK_RESPONSE_CANCEL);
+  EXPECT_EQ(wait_answer(), R"({"ok":true,"value":null})");
+  EXPECT_TRUE(run_until(
+      [&] { return find_window(GTK_TYPE_FILE_CHOOSER_DIALOG, "Save Second") == nullptr; }));
+
+  if (earlier_home) {
+    ::setenv("HOME", earlier_home->c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
   }
   std::error_code ec;
   fs::remove_all(root, ec);

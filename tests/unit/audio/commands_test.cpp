@@ -255,32 +255,36 @@ TEST_F(AudioCommandsTest, FailedWritesKeepTheEarlierRecording) {
   EXPECT_EQ(file_failure, "Failed to write audio file: File too large (os error 27)");
   EXPECT_EQ(read(folder() / "2.webm"), "earlier");
   EXPECT_EQ(read(folder() / "meta.json"), meta_before);
-  // No temporary file is left behind by either.
-  EXPECT_EQ(names(folder()), (Names{"2.wav", "2.webm", "meta.json"}));
+  // No temporary file is left behind by either, nor the new file that meta.json never named.
+  EXPECT_EQ(names(folder()), (Names{"2.webm", "meta.json"}));
 }
 
-TEST_F(AudioCommandsTest, DeleteSweepsOnlyTheRecordersExtensions) {
+// Every recording file is listed, with an entry or without one, so a delete removes the slide's
+// recording whatever its file, and it does not come back.
+TEST_F(AudioCommandsTest, DeleteRemovesTheSlidesRecordingWhateverItsFile) {
   for (const char* ext : {"webm", "mp4", "ogg", "wav"})
     write(folder() / ("1." + std::string(ext)), ext);
   write(folder() / "2.webm", "other slide");
 
   EXPECT_EQ(call("delete_audio", {{"filePath", deck()}, {"slideIndex", 1}}).json, "null");
-  EXPECT_EQ(names(folder()), (Names{"1.ogg", "1.wav", "2.webm", "meta.json"}));
-  EXPECT_EQ(read(folder() / "meta.json"),
-            "{\n  \"file_path\": \"" + deck() + "\",\n  \"slides\": {}\n}");
+  EXPECT_EQ(names(folder()), (Names{"2.webm", "meta.json"}));
+  EXPECT_EQ(call("list_audio_slides", {{"filePath", deck()}}).json.find("\"1\""),
+            std::string::npos);
 
-  // With an entry, only the entry's file goes.
+  // With an entry, the entry's file goes, and a stray beside it as well.
   ASSERT_TRUE(save(3, "three", "ogg").ok);
   write(folder() / "3.webm", "stray");
   EXPECT_EQ(call("delete_audio", {{"filePath", deck()}, {"slideIndex", 3}}).json, "null");
-  EXPECT_EQ(names(folder()), (Names{"1.ogg", "1.wav", "2.webm", "3.webm", "meta.json"}));
-  EXPECT_EQ(call("list_audio_slides", {{"filePath", deck()}}).json, "{}");
+  EXPECT_EQ(names(folder()), (Names{"2.webm", "meta.json"}));
 
   // An entry whose file is already gone is still removed.
   ASSERT_TRUE(save(4, "four", "wav").ok);
   fs::remove(folder() / "4.wav");
   EXPECT_EQ(call("delete_audio", {{"filePath", deck()}, {"slideIndex", 4}}).json, "null");
-  EXPECT_EQ(call("list_audio_slides", {{"filePath", deck()}}).json, "{}");
+  EXPECT_EQ(names(folder()), (Names{"2.webm", "meta.json"}));
+  const std::string listed = call("list_audio_slides", {{"filePath", deck()}}).json;
+  EXPECT_TRUE(listed.starts_with(R"({"2":{"duration_ms":0,)")) << listed;
+  EXPECT_EQ(listed.find("\"4\""), std::string::npos) << listed;
 }
 
 TEST_F(AudioCommandsTest, DeleteForADeckWithoutRecordingsWritesMeta) {
@@ -417,19 +421,22 @@ TEST_F(AudioCommandsTest, ExportReplacesTheDestinationWhole) {
   EXPECT_EQ(names(folder()), (Names{"1.wav", "meta.json"}));
 }
 
-TEST_F(AudioCommandsTest, AWebmFileWithoutEntryIsStillFound) {
+TEST_F(AudioCommandsTest, AFileWithoutEntryIsFoundWhateverItsExtension) {
   write(folder() / "0.webm", "orphan");
   write(folder() / "1.wav", "orphan wav");
   EXPECT_EQ(call("load_audio", {{"filePath", deck()}, {"slideIndex", 0}}).json,
             R"({"data":")" + util::encode_base64("orphan") + R"(","ext":"webm"})");
   EXPECT_EQ(call("load_audio", {{"filePath", deck()}, {"slideIndex", 1}}).json,
-            R"({"data":"","ext":"webm"})");
-  EXPECT_EQ(call("export_audio", {{"filePath", deck()},
-                                  {"slideIndex", 0},
-                                  {"destPath", (root() / "orphan.webm").string()}})
-                .json,
-            "null");
+            R"({"data":")" + util::encode_base64("orphan wav") + R"(","ext":"wav"})");
+  for (const auto& [slide, name] : {std::pair{0, "orphan.webm"}, std::pair{1, "orphan.wav"}}) {
+    EXPECT_EQ(
+        call("export_audio",
+             {{"filePath", deck()}, {"slideIndex", slide}, {"destPath", (root() / name).string()}})
+            .json,
+        "null");
+  }
   EXPECT_EQ(read(root() / "orphan.webm"), "orphan");
+  EXPECT_EQ(read(root() / "orphan.wav"), "orphan wav");
 }
 
 TEST_F(AudioCommandsTest, DamagedMetaStopsEveryCommandButDeleteAll) {

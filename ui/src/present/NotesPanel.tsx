@@ -10,7 +10,8 @@ export interface NotesPanelProps {
 
 export function NotesPanel({ filePath, slideIndex }: NotesPanelProps) {
   return (
-    <aside data-slot="notes-panel" className="flex min-h-0 flex-col gap-3 overflow-hidden">
+    // The body around it is chrome, not text; the notes are text to select.
+    <aside data-slot="notes-panel" className="flex min-h-0 flex-col gap-3 overflow-hidden select-text">
       <SpeakerNotesEditor filePath={filePath} slideIndex={slideIndex} />
       <AudioPracticePanel filePath={filePath} slideIndex={slideIndex} />
     </aside>

@@ -193,7 +193,7 @@ export function PresenterView() {
       />
       <div
         data-slot="presenter-body"
-        className="grid min-h-0 gap-3 p-3"
+        className="grid min-h-0 gap-3 p-3 select-none"
         style={{ gridTemplateColumns: bodyColumns(zenMode, showSlidePanel) }}
       >
         {showSlidePanel && !zenMode && (

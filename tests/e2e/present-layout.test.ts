@@ -94,4 +94,27 @@ describe("presenter view layout", () => {
     expect((await selections()).filter((s) => !"Selectable notes".includes(s.trim()))).toEqual([]);
     expect(await page.evaluate(() => String(document.getSelection()))).toContain("Selectable notes");
   });
+
+  it("a selection may begin in the notes, but not on the chrome nor while a press on the chrome lasts", async () => {
+    const page = app.page;
+    // Whether a selection beginning at the element would go ahead (a selectstart not prevented).
+    const begins = (selector: string) =>
+      page.evaluate((sel) => {
+        const event = new Event("selectstart", { bubbles: true, cancelable: true });
+        document.querySelector(sel)!.dispatchEvent(event);
+        return !event.defaultPrevented;
+      }, selector);
+    const notes = "[data-slot=notes-editor-content] p";
+    const chrome = ["[data-slot=stage-inner]", "[data-slot=control-bar]", "[data-slot=thumbnail-strip]", "[data-slot=deck-name]"];
+    expect(await Promise.all(chrome.map(begins))).toEqual([false, false, false, false]);
+    expect(await begins(notes)).toBe(true);
+
+    // WebKit lets a drag from the chrome select the text it reaches; the press holds that back.
+    const stage = (await page.locator("[data-slot=stage-inner]").boundingBox())!;
+    await page.mouse.move(stage.x + stage.width * 0.9, stage.y + stage.height * 0.5);
+    await page.mouse.down();
+    expect(await begins(notes)).toBe(false);
+    await page.mouse.up();
+    expect(await begins(notes)).toBe(true);
+  });
 });

@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import type { Tool } from "./constants";
 import { DrawingController, type StageView, type ToolSettings } from "./drawingController";
+import type { StagePoint } from "./messages";
 import { FakeContext } from "./testing/fakeCanvas";
 
 type Sent = ["draw", string] | ["cursor", number, number, boolean];
@@ -401,6 +402,18 @@ describe("the last position of every gesture", () => {
     return at.slice(1).map((t, i) => t - at[i]);
   };
   // (The eraser's press, not throttled, is the first of its erase messages.)
+  /** Two moves 5 ms apart: the first is sent, the second held back. */
+  const sentThenHeld = (first: StagePoint, second: StagePoint) => {
+    c.pointerMove(first);
+    advance(5);
+    c.pointerMove(second);
+  };
+  /** A laser drag whose last move, to `last`, is held back. */
+  const laserDragHeldAt = (last: StagePoint) => {
+    c.pointerDown({ x: 0.1, y: 0.1 });
+    advance(40);
+    sentThenHeld({ x: 0.2, y: 0.2 }, last);
+  };
   const isMove = (s: Sent, i: number) => i > 0 && s[0] === "draw" && ["move", "laserMove", "erase"].includes(JSON.parse(s[1]).action);
 
   it.each([
@@ -460,11 +473,7 @@ describe("the last position of every gesture", () => {
   });
 
   it("leaving during a laser drag sends the trail's last point, then hides the cursor and ends", () => {
-    c.pointerDown({ x: 0.1, y: 0.1 });
-    advance(40);
-    c.pointerMove({ x: 0.2, y: 0.2 });
-    advance(5);
-    c.pointerMove({ x: 0.99, y: 0.3 });
+    laserDragHeldAt({ x: 0.99, y: 0.3 });
     sent = [];
     c.pointerLeave();
     advance(100);
@@ -477,14 +486,10 @@ describe("the last position of every gesture", () => {
 
   it("a held-back spotlight is not sent after the pointer left or the size changed", () => {
     use("spotlight");
-    c.pointerMove({ x: 0.5, y: 0.5 });
-    advance(5);
-    c.pointerMove({ x: 0.6, y: 0.5 });
+    sentThenHeld({ x: 0.5, y: 0.5 }, { x: 0.6, y: 0.5 });
     c.pointerLeave();
     advance(100);
-    c.pointerMove({ x: 0.3, y: 0.3 });
-    advance(5);
-    c.pointerMove({ x: 0.4, y: 0.4 });
+    sentThenHeld({ x: 0.3, y: 0.3 }, { x: 0.4, y: 0.4 });
     use("spotlight", { spotlightSize: 2 });
     c.spotlightSettingsChanged();
     advance(100);
@@ -503,9 +508,7 @@ describe("the last position of every gesture", () => {
     for (const tool of ["laser", "spotlight"] as const) {
       use(tool);
       advance(100);
-      c.pointerMove({ x: 0.5, y: 0.5 });
-      advance(5);
-      c.pointerMove({ x: 0.6, y: 0.6 });
+      sentThenHeld({ x: 0.5, y: 0.5 }, { x: 0.6, y: 0.6 });
       if (active) use(active);
       c.toolChanged(active);
       advance(100);
@@ -514,11 +517,7 @@ describe("the last position of every gesture", () => {
   });
 
   it("a laser drag ended by another tool sends its last point but not its held-back cursor", () => {
-    c.pointerDown({ x: 0.1, y: 0.1 });
-    advance(40);
-    c.pointerMove({ x: 0.2, y: 0.2 });
-    advance(5);
-    c.pointerMove({ x: 0.3, y: 0.3 });
+    laserDragHeldAt({ x: 0.3, y: 0.3 });
     sent = [];
     use("pen");
     c.toolChanged("pen");
@@ -530,18 +529,14 @@ describe("the last position of every gesture", () => {
   });
 
   it("a held-back move is dropped when its tool is no longer in use by the time it would go", () => {
-    c.pointerMove({ x: 0.5, y: 0.5 });
-    advance(5);
-    c.pointerMove({ x: 0.6, y: 0.6 });
+    sentThenHeld({ x: 0.5, y: 0.5 }, { x: 0.6, y: 0.6 });
     use("pen"); // the store has changed; the stage has not been told yet
     advance(100);
     expect(sent).toEqual([["cursor", 0.5, 0.5, true]]);
   });
 
   it("a stage that goes away sends nothing later", () => {
-    c.pointerMove({ x: 0.5, y: 0.5 });
-    advance(5);
-    c.pointerMove({ x: 0.6, y: 0.6 });
+    sentThenHeld({ x: 0.5, y: 0.5 }, { x: 0.6, y: 0.6 });
     c.dispose();
     expect(stage.timers.size).toBe(0);
     advance(100);
@@ -549,9 +544,7 @@ describe("the last position of every gesture", () => {
   });
 
   it("a timer that fires early by the clock waits for the rest of the interval", () => {
-    c.pointerMove({ x: 0.5, y: 0.5 });
-    advance(5);
-    c.pointerMove({ x: 0.6, y: 0.6 });
+    sentThenHeld({ x: 0.5, y: 0.5 }, { x: 0.6, y: 0.6 });
     const [[, timer]] = [...stage.timers];
     stage.timers.clear();
     stage.clock += 20;

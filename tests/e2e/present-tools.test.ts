@@ -264,7 +264,12 @@ describe("throttle under a fake clock", () => {
     await app.page.clock.pauseAt(later + 60_000);
   });
 
-  /** A drag of `moves` mouse events, one every `stepMs` of the fake clock. */
+  /** Where every fast drag ends: its last event jumps there, right before the release. */
+  const FINAL = { x: 0.9, y: 0.3 };
+  const atFinal = (m: Record<string, unknown>) =>
+    Math.abs((m.x as number) - FINAL.x) < 0.005 && Math.abs((m.y as number) - FINAL.y) < 0.005;
+
+  /** A drag of `moves` mouse events, one every `stepMs` of the fake clock, ending at `FINAL`. */
   async function fastDrag(moves: number, stepMs: number) {
     const page = app.page;
     const box = (await page.locator("[data-slot=drawing-overlay]").boundingBox())!;
@@ -273,37 +278,54 @@ describe("throttle under a fake clock", () => {
     await page.mouse.down();
     for (let i = 1; i <= moves; i++) {
       await page.clock.runFor(stepMs);
-      await page.mouse.move(box.x + box.width * (0.1 + (0.8 * i) / moves), box.y + box.height * (0.5 + 0.1 * Math.sin(i / 10)));
+      const [x, y] = i === moves ? [FINAL.x, FINAL.y] : [0.1 + (0.7 * i) / moves, 0.5 + 0.1 * Math.sin(i / 10)];
+      await page.mouse.move(box.x + box.width * x, box.y + box.height * y);
     }
     await page.mouse.up();
   }
 
-  it("sends at most one pen move per 33 ms during a fast drag", async () => {
+  it("sends at most one pen move per 33 ms during a fast drag, and its final point with the release", async () => {
     await app.page.keyboard.press("p");
     const from = count();
     await fastDrag(125, 4); // half a second at 250 events a second
     await until(() => since(from).some((m) => m.action === "end"), "end");
     // The draws are separate calls, so a move may arrive after the end.
-    await until(() => since(from).filter((m) => m.action === "move").length >= 14, "14 moves");
-    // Sent at 4, 40, 76, ..., 472 ms: 14 moves, 28 a second.
-    expect(since(from).filter((m) => m.action === "move")).toHaveLength(14);
+    await until(() => since(from).filter((m) => m.action === "move").length >= 17, "17 moves");
+    // Sent at 4, 37, 70, ..., 499 ms (the newest move held back, 33 ms after each send): 16
+    // moves, about 30 a second; then the final point, held back, with the release.
+    const moves = since(from).filter((m) => m.action === "move");
+    expect(moves).toHaveLength(17);
+    expect(moves.filter(atFinal)).toHaveLength(1);
     expect(since(from).filter((m) => m.action === "start")).toHaveLength(1);
   });
 
-  it("throttles laserMove and the cursor together", async () => {
+  it("throttles laserMove and the cursor together, and the audience's dot rests where the drag ended", async () => {
     await app.page.keyboard.press("l");
     const from = count();
     await fastDrag(50, 10); // half a second at 100 events a second
     await until(() => since(from).some((m) => m.action === "laserEnd"), "laserEnd");
+    const cursors = () => since(from).filter((m) => m.type === "cursor" && m.visible === true);
     await until(
-      () =>
-        since(from).filter((m) => m.action === "laserMove").length >= 13 &&
-        since(from).filter((m) => m.type === "cursor" && m.visible === true).length >= 13,
-      "13 laser moves and cursors",
+      () => since(from).filter((m) => m.action === "laserMove").length >= 16 && cursors().length >= 17,
+      "16 laser moves and 17 cursors",
     );
-    // Sent at 10, 50, 90, ..., 490 ms: 13 of each.
-    expect(since(from).filter((m) => m.action === "laserMove")).toHaveLength(13);
-    expect(since(from).filter((m) => m.type === "cursor" && m.visible === true)).toHaveLength(13);
+    // Sent at 10, 43, 76, ..., 472 ms: 15 of each; then the final point with the release. One
+    // cursor more, where the pointer rested before the press: held back at first (it came within
+    // 33 ms of the pen's last move), it went once the throttle allowed.
+    expect(since(from).filter((m) => m.action === "laserMove")).toHaveLength(16);
+    expect(cursors()).toHaveLength(17);
+    expect(cursors().filter((m) => Math.abs((m.x as number) - 0.1) < 0.005 && Math.abs((m.y as number) - 0.5) < 0.005)).toHaveLength(1);
+    expect(since(from).filter((m) => m.action === "laserMove" && atFinal(m))).toHaveLength(1);
+    expect(cursors().filter(atFinal)).toHaveLength(1);
+    const dot = () =>
+      audience.deck().evaluate(() => {
+        const style = document.getElementById("laser-pointer")!.style;
+        return [parseFloat(style.left), parseFloat(style.top)];
+      });
+    await until(async () => {
+      const [left, top] = await dot();
+      return Math.abs(left - FINAL.x * 100) < 0.5 && Math.abs(top - FINAL.y * 100) < 0.5;
+    }, "the audience's dot at the drag's end");
   });
 
   it("an eraser press is sent within 33 ms of the last message and does not reset the throttle", async () => {
@@ -321,9 +343,11 @@ describe("throttle under a fake clock", () => {
     await page.mouse.down(); // erase, not throttled, although 10 ms after the last
     await page.clock.runFor(5);
     await moveTo(page, 0.54, 0.5); // 15 ms after the throttled one: held back
-    await page.mouse.up();
+    await page.mouse.up(); // the held-back erase, then end
     await until(() => since(from).filter((m) => m.action === "end").length === 2, "ends");
-    await until(() => since(from).filter((m) => m.action === "erase").length >= 3, "three erases");
-    expect(since(from).filter((m) => m.action === "erase")).toHaveLength(3);
+    await until(() => since(from).filter((m) => m.action === "erase").length >= 4, "four erases");
+    const erases = since(from).filter((m) => m.action === "erase");
+    expect(erases).toHaveLength(4);
+    expect(erases.filter((m) => Math.abs((m.x as number) - 0.54) < 0.005)).toHaveLength(1);
   });
 });

@@ -1,8 +1,9 @@
-import { type ReactNode, useRef } from "react";
+import { type ReactNode, useLayoutEffect, useRef } from "react";
 import { Button } from "../controls/Button";
 import { HotkeyIcon } from "../controls/HotkeyIcon";
 import { mergeClassNames } from "../controls/mergeClassNames";
 import { useAppStore } from "../store/appStore";
+import { rowEdgeDividers } from "./barRows";
 import { ColorPopover } from "./ColorPopover";
 import { IMAGE_ACCEPT, type Tool } from "./constants";
 import type { ImageSlot } from "./imageSlots";
@@ -54,7 +55,24 @@ function Icon({ name }: { name: string }) {
 }
 
 function Divider() {
-  return <div role="separator" className="mx-1 h-6 w-px bg-(--bg-border)" />;
+  return <div role="separator" data-slot="bar-divider" className="h-6 w-px shrink-0 bg-(--bg-border) data-row-edge:invisible" />;
+}
+
+/** Controls that stay together on one row when the bar wraps. */
+function Group({ children }: { children: ReactNode }) {
+  return <div className="flex shrink-0 items-center gap-1">{children}</div>;
+}
+
+/** Hides the dividers that the bar's wrap leaves at the edge of a row. */
+function markRowEdges(bar: HTMLElement): void {
+  const shown = [...bar.children].filter((el): el is HTMLElement => el instanceof HTMLElement && el.getClientRects().length > 0);
+  const edges = rowEdgeDividers(
+    shown.map((el) => {
+      const box = el.getBoundingClientRect();
+      return { divider: el.dataset.slot === "bar-divider", top: box.top, bottom: box.bottom };
+    }),
+  );
+  shown.forEach((el, i) => el.toggleAttribute("data-row-edge", edges[i]));
 }
 
 export interface ControlBarProps {
@@ -86,8 +104,21 @@ export function ControlBar({
   const laserPointerEnabled = useAppStore((s) => s.laserPointerEnabled);
   const currentTool = useAppStore((s) => s.currentTool);
   const toolColor = useAppStore((s) => s.toolColor);
+  const bar = useRef<HTMLDivElement>(null);
   const fileInput = useRef<HTMLInputElement>(null);
   const pendingSlot = useRef<string | null>(null);
+
+  // The wrap changes with the bar's width and with its content (the slot buttons).
+  useLayoutEffect(() => {
+    const el = bar.current;
+    if (!el) return;
+    const observer = new ResizeObserver(() => markRowEdges(el));
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, []);
+  useLayoutEffect(() => {
+    if (bar.current) markRowEdges(bar.current);
+  });
 
   const store = useAppStore.getState;
   const toolButton = (tool: Tool, icon: string, key: string, title: string, onClick: () => void) => (
@@ -104,44 +135,53 @@ export function ControlBar({
   return (
     <div
       data-slot="control-bar"
-      className="flex shrink-0 flex-wrap items-center justify-center gap-2 rounded-xl border border-(--bg-border) bg-(--bg-card) px-3 py-2"
+      ref={bar}
+      className="flex shrink-0 flex-wrap items-center justify-center gap-x-1.5 gap-y-1 rounded-xl border border-(--bg-border) bg-(--bg-card) px-3 py-2"
     >
-      <BarButton title="Toggle slide panel" active={showSlidePanel} onClick={onToggleSlidePanel}>
-        <Icon name="view_sidebar" />
-      </BarButton>
-      <BarButton title={zenMode ? "Exit zen mode" : "Zen mode — hide notes panel"} active={zenMode} onClick={onToggleZen}>
-        <Icon name="spa" />
-      </BarButton>
-      <Divider />
-      <BarButton title="First slide (Home)" onClick={() => void store().firstSlide()}>
-        <Icon name="first_page" />
-      </BarButton>
-      <BarButton title="Previous slide" onClick={() => void store().prevSlide()}>
-        <Icon name="chevron_left" />
-      </BarButton>
-      <span data-slot="slide-counter" className="min-w-[60px] text-center text-sm text-(--text-secondary) tabular-nums">
-        {currentSlide + 1} / {slideCount || "—"}
-      </span>
-      <BarButton title="Next slide" onClick={() => void store().nextSlide()}>
-        <Icon name="chevron_right" />
-      </BarButton>
-      <BarButton title="Last slide (End)" onClick={() => void store().lastSlide()}>
-        <Icon name="last_page" />
-      </BarButton>
-      <Divider />
-      {toolButton("laser", "highlight", "L", "Laser pointer (L)", tools.toggleLaser)}
-      {toolButton("pen", "edit", "P", "Pen (P)", () => tools.selectTool("pen"))}
-      {toolButton("highlighter", "border_color", "H", "Highlighter (H)", () => tools.selectTool("highlighter"))}
-      <div className="relative">
-        <BarButton title="Color picker" onClick={onToggleColorPicker}>
-          <span className="size-4 rounded-full ring-1 ring-white/20" style={{ background: toolColor }} />
+      <Group>
+        <BarButton title="Toggle slide panel" active={showSlidePanel} onClick={onToggleSlidePanel}>
+          <Icon name="view_sidebar" />
         </BarButton>
-        {colorPickerOpen && <ColorPopover color={toolColor} onPick={(c) => store().setToolColor(c)} />}
-      </div>
-      {toolButton("eraser", "auto_fix_normal", "E", "Eraser (E)", () => tools.selectTool("eraser"))}
+        <BarButton title={zenMode ? "Exit zen mode" : "Zen mode — hide notes panel"} active={zenMode} onClick={onToggleZen}>
+          <Icon name="spa" />
+        </BarButton>
+      </Group>
       <Divider />
-      {toolButton("spotlight", "flashlight_on", "S", "Spotlight (S)", () => tools.selectTool("spotlight"))}
-      {toolButton("zoom", "zoom_in", "Z", "Zoom (Z) — click slide to zoom, Z/Esc to reset", tools.toggleZoom)}
+      <Group>
+        <BarButton title="First slide (Home)" onClick={() => void store().firstSlide()}>
+          <Icon name="first_page" />
+        </BarButton>
+        <BarButton title="Previous slide" onClick={() => void store().prevSlide()}>
+          <Icon name="chevron_left" />
+        </BarButton>
+        <span data-slot="slide-counter" className="min-w-[60px] text-center text-sm text-(--text-secondary) tabular-nums">
+          {currentSlide + 1} / {slideCount || "—"}
+        </span>
+        <BarButton title="Next slide" onClick={() => void store().nextSlide()}>
+          <Icon name="chevron_right" />
+        </BarButton>
+        <BarButton title="Last slide (End)" onClick={() => void store().lastSlide()}>
+          <Icon name="last_page" />
+        </BarButton>
+      </Group>
+      <Divider />
+      <Group>
+        {toolButton("laser", "highlight", "L", "Laser pointer (L)", tools.toggleLaser)}
+        {toolButton("pen", "edit", "P", "Pen (P)", () => tools.selectTool("pen"))}
+        {toolButton("highlighter", "border_color", "H", "Highlighter (H)", () => tools.selectTool("highlighter"))}
+        <div className="relative">
+          <BarButton title="Color picker" onClick={onToggleColorPicker}>
+            <span className="size-4 rounded-full ring-1 ring-white/20" style={{ background: toolColor }} />
+          </BarButton>
+          {colorPickerOpen && <ColorPopover color={toolColor} onPick={(c) => store().setToolColor(c)} />}
+        </div>
+        {toolButton("eraser", "auto_fix_normal", "E", "Eraser (E)", () => tools.selectTool("eraser"))}
+      </Group>
+      <Divider />
+      <Group>
+        {toolButton("spotlight", "flashlight_on", "S", "Spotlight (S)", () => tools.selectTool("spotlight"))}
+        {toolButton("zoom", "zoom_in", "Z", "Zoom (Z) — click slide to zoom, Z/Esc to reset", tools.toggleZoom)}
+      </Group>
       <Divider />
       <BarButton title="Clear annotations (C)" onClick={tools.clearDrawings}>
         <HotkeyIcon icon="delete_sweep" hotkey="C" />
@@ -151,7 +191,7 @@ export function ControlBar({
           <Divider />
           {/* At most six buttons wide, scrolling sideways beyond: however many slots a deck's page
               reports for a slide, the bar takes no more room than six would. */}
-          <div data-slot="slot-buttons" className="flex max-w-[256px] min-w-0 gap-2 overflow-x-auto">
+          <div data-slot="slot-buttons" className="flex max-w-[236px] min-w-0 gap-1 overflow-x-auto">
             {slots.map((slot, i) => (
               <BarButton
                 key={`${slot.id}-${i}`}

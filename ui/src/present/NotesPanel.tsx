@@ -10,7 +10,12 @@ export interface NotesPanelProps {
 
 export function NotesPanel({ filePath, slideIndex }: NotesPanelProps) {
   return (
-    <aside data-slot="notes-panel" className="flex min-h-0 flex-col gap-3 overflow-hidden">
+    // Around them the view is chrome, not text: the notes themselves and the audio panel are text
+    // to select, the editor's heading and tool row are not.
+    <aside
+      data-slot="notes-panel"
+      className="flex min-h-0 flex-col gap-3 overflow-hidden [&_[data-slot=notes-editor-content]]:select-text [&>[data-slot=audio-practice-panel]]:select-text"
+    >
       <SpeakerNotesEditor filePath={filePath} slideIndex={slideIndex} />
       <AudioPracticePanel filePath={filePath} slideIndex={slideIndex} />
     </aside>

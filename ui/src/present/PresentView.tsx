@@ -17,6 +17,7 @@ import {
 import { handlePresenterKey } from "./keymap";
 import { FloatingNotesPlace, NotesPanel } from "./NotesPanel";
 import { PresenterTopBar } from "./PresenterTopBar";
+import { createSelectionGuard, unselectable } from "./selectionGuard";
 import { SlideStage } from "./SlideStage";
 import { ThumbnailStrip } from "./ThumbnailStrip";
 import { createToolActions } from "./toolActions";
@@ -175,8 +176,29 @@ export function PresenterView() {
 
   const navigateSlide = useCallback((index: number) => void store().navigateSlide(index), []);
 
+  // Text is selected only where it is meant to be, however a drag goes.
+  const root = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const el = root.current;
+    if (!el) return;
+    const guard = createSelectionGuard();
+    const onDown = (event: MouseEvent) => guard.pressed(unselectable(event.target));
+    const onUp = () => guard.released();
+    const onSelectStart = (event: Event) => {
+      if (!guard.allows(unselectable(event.target))) event.preventDefault();
+    };
+    el.addEventListener("mousedown", onDown, true);
+    window.addEventListener("mouseup", onUp, true);
+    el.addEventListener("selectstart", onSelectStart);
+    return () => {
+      el.removeEventListener("mousedown", onDown, true);
+      window.removeEventListener("mouseup", onUp, true);
+      el.removeEventListener("selectstart", onSelectStart);
+    };
+  }, []);
+
   return (
-    <div data-slot="presenter-view" className="grid h-full w-full grid-rows-[48px_minmax(0,1fr)] bg-(--bg-main)">
+    <div ref={root} data-slot="presenter-view" className="grid h-full w-full grid-rows-[48px_minmax(0,1fr)] bg-(--bg-main)">
       <PresenterTopBar
         isPresenting={isPresenting}
         onBack={() => void leavePresenter()}
@@ -193,7 +215,7 @@ export function PresenterView() {
       />
       <div
         data-slot="presenter-body"
-        className="grid min-h-0 gap-3 p-3"
+        className="grid min-h-0 gap-3 p-3 select-none"
         style={{ gridTemplateColumns: bodyColumns(zenMode, showSlidePanel) }}
       >
         {showSlidePanel && !zenMode && (

@@ -43,7 +43,7 @@ export function PresenterTopBar({
   return (
     <header
       data-slot="presenter-top-bar"
-      className="grid grid-cols-[1fr_auto_1fr] items-center gap-4 border-b border-(--bg-border) bg-(--bg-sidebar) px-5"
+      className="grid grid-cols-[1fr_auto_1fr] items-center gap-4 border-b border-(--bg-border) bg-(--bg-sidebar) px-5 select-none"
     >
       <div className="flex min-w-0 items-center gap-3">
         <Button variant="ghost" size="sm" onClick={onBack} className="text-(--text-secondary)">

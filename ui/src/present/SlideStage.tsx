@@ -61,6 +61,8 @@ export function SlideStage({ slideIndex, className, laserPointerEnabled = false 
       },
       requestFrame: (step) => window.requestAnimationFrame(step),
       cancelFrame: (handle) => window.cancelAnimationFrame(handle),
+      setTimer: (step, ms) => window.setTimeout(step, ms),
+      clearTimer: (handle) => window.clearTimeout(handle),
       now: () => Date.now(),
     };
     return new DrawingController(view, broadcastSender, () => {

@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import type { Tool } from "./constants";
 import { DrawingController, type StageView, type ToolSettings } from "./drawingController";
+import type { StagePoint } from "./messages";
 import { FakeContext } from "./testing/fakeCanvas";
 
 type Sent = ["draw", string] | ["cursor", number, number, boolean];
@@ -13,7 +14,8 @@ class FakeStage implements StageView {
   dot: { x: number; y: number } | null = null;
   spotlight = { background: "", opaque: false };
   frames = new Map<number, () => void>();
-  private nextFrame = 1;
+  timers = new Map<number, { at: number; step: () => void }>();
+  private nextHandle = 1;
 
   inkContext() { return this.ink; }
   trailContext() { return this.trail; }
@@ -22,8 +24,22 @@ class FakeStage implements StageView {
   hasSpotlightLayer() { return this.spotlightLayer; }
   setSpotlightBackground(b: string) { this.spotlight.background = b; }
   setSpotlightOpaque(o: boolean) { this.spotlight.opaque = o; }
-  requestFrame(step: () => void) { const h = this.nextFrame++; this.frames.set(h, step); return h; }
+  requestFrame(step: () => void) { const h = this.nextHandle++; this.frames.set(h, step); return h; }
   cancelFrame(h: number) { this.frames.delete(h); }
+  setTimer(step: () => void, ms: number) { const h = this.nextHandle++; this.timers.set(h, { at: this.clock + ms, step }); return h; }
+  clearTimer(h: number) { this.timers.delete(h); }
+  /** Moves the clock on, running each timer that falls due on the way at its own time. */
+  advance(ms: number) {
+    const end = this.clock + ms;
+    for (;;) {
+      const due = [...this.timers].filter(([, t]) => t.at <= end).sort(([ha, a], [hb, b]) => a.at - b.at || ha - hb)[0];
+      if (!due) break;
+      this.timers.delete(due[0]);
+      this.clock = due[1].at;
+      due[1].step();
+    }
+    this.clock = end;
+  }
   now() { return this.clock; }
   /** Runs the pending animation frames once, at the current clock. */
   runFrames() {
@@ -35,6 +51,8 @@ class FakeStage implements StageView {
 
 let stage: FakeStage;
 let sent: Sent[];
+/** The clock at each entry of `sent`. */
+let sentAt: number[];
 let settings: ToolSettings;
 let c: DrawingController;
 
@@ -42,15 +60,19 @@ function use(tool: Tool, extra: Partial<ToolSettings> = {}) {
   settings = { ...settings, tool, ...extra };
 }
 const drawn = () => sent.filter((s) => s[0] === "draw").map((s) => JSON.parse(s[1] as string));
-const advance = (ms: number) => { stage.clock += ms; };
+const advance = (ms: number) => stage.advance(ms);
 
 beforeEach(() => {
   stage = new FakeStage();
   sent = [];
+  sentAt = [];
   settings = { tool: "laser", color: "#ff0000", spotlightSize: 1 };
   c = new DrawingController(
     stage,
-    { draw: (m) => sent.push(["draw", m]), cursor: (x, y, v) => sent.push(["cursor", x, y, v]) },
+    {
+      draw: (m) => sentAt.push(stage.clock) && sent.push(["draw", m]),
+      cursor: (x, y, v) => sentAt.push(stage.clock) && sent.push(["cursor", x, y, v]),
+    },
     () => settings,
   );
 });
@@ -69,14 +91,15 @@ describe("laser", () => {
       advance(10);
       c.pointerMove({ x: i / 100, y: 0.1 });
     }
-    // Moves every 10 ms: the first passes, then one each 40 ms.
+    // Moves every 10 ms: the first passes; then, 33 ms after each send, the newest move held back
+    // (at 40 and 70 ms). The one at 100 ms is still held back.
     expect(sent.slice(1)).toEqual([
       ["draw", '{"type":"draw","action":"laserMove","x":0.01,"y":0.1}'],
       ["cursor", 0.01, 0.1, true],
-      ["draw", '{"type":"draw","action":"laserMove","x":0.05,"y":0.1}'],
-      ["cursor", 0.05, 0.1, true],
-      ["draw", '{"type":"draw","action":"laserMove","x":0.09,"y":0.1}'],
-      ["cursor", 0.09, 0.1, true],
+      ["draw", '{"type":"draw","action":"laserMove","x":0.04,"y":0.1}'],
+      ["cursor", 0.04, 0.1, true],
+      ["draw", '{"type":"draw","action":"laserMove","x":0.07,"y":0.1}'],
+      ["cursor", 0.07, 0.1, true],
     ]);
     expect(c.trailLength).toBe(11);
     expect(stage.dot).toEqual({ x: 0.1, y: 0.1 });
@@ -85,13 +108,16 @@ describe("laser", () => {
   it("moving without a button sends only the throttled cursor", () => {
     c.pointerMove({ x: 0.5, y: 0.5 });
     advance(20);
-    c.pointerMove({ x: 0.6, y: 0.5 });
+    c.pointerMove({ x: 0.6, y: 0.5 }); // held back, sent at 33 ms
     advance(20);
-    c.pointerMove({ x: 0.7, y: 0.5 });
+    c.pointerMove({ x: 0.7, y: 0.5 }); // held back, sent at 66 ms
     expect(sent).toEqual([
       ["cursor", 0.5, 0.5, true],
-      ["cursor", 0.7, 0.5, true],
+      ["cursor", 0.6, 0.5, true],
     ]);
+    advance(26);
+    expect(sent.at(-1)).toEqual(["cursor", 0.7, 0.5, true]);
+    expect(sent).toHaveLength(3);
   });
 
   it("leaving during a drag hides the dot and the cursor, then ends the stroke", () => {
@@ -179,10 +205,13 @@ describe("pen and highlighter", () => {
       c.pointerMove({ x: 0.5 + i / 10, y: 0.5 });
     }
     c.pointerUp();
+    // Moves every 20 ms: sent at 20, 53 (the move of 40) and 86 ms (the move of 80); the last,
+    // held back, goes before the end.
     expect(drawn()).toEqual([
       { type: "draw", action: "start", color: "#3b82f6", width: 0.003, opacity: 1, x: 0.5, y: 0.5 },
       { type: "draw", action: "move", x: 0.6, y: 0.5 },
-      { type: "draw", action: "move", x: 0.8, y: 0.5 },
+      { type: "draw", action: "move", x: 0.7, y: 0.5 },
+      { type: "draw", action: "move", x: 0.9, y: 0.5 },
       { type: "draw", action: "move", x: 1, y: 0.5 },
       { type: "draw", action: "end" },
     ]);
@@ -349,10 +378,184 @@ describe("throttle shared by every tool and both commands", () => {
     use("spotlight");
     advance(20);
     c.pointerMove({ x: 0.2, y: 0.2 });
-    advance(13);
+    advance(12);
     c.pointerMove({ x: 0.3, y: 0.3 });
+    expect(sent.map((s) => s[0])).toEqual(["cursor"]);
+    advance(1);
     expect(sent.map((s) => s[0])).toEqual(["cursor", "draw"]);
     expect(JSON.parse(sent[1][1] as string).x).toBe(0.3);
+  });
+});
+
+describe("the last position of every gesture", () => {
+  /** A fast drag from (0.1, 0.5) to (0.9, 0.3): one event every 4 ms, so most are held back. */
+  function fastDrag() {
+    c.pointerDown({ x: 0.1, y: 0.5 });
+    for (let i = 1; i <= 50; i++) {
+      advance(4);
+      c.pointerMove(i === 50 ? { x: 0.9, y: 0.3 } : { x: 0.1 + i / 100, y: 0.5 });
+    }
+  }
+  /** Gaps between the sends of the entries that match. */
+  const gaps = (match: (s: Sent, i: number) => boolean) => {
+    const at = sentAt.filter((_, i) => match(sent[i], i));
+    return at.slice(1).map((t, i) => t - at[i]);
+  };
+  // (The eraser's press, not throttled, is the first of its erase messages.)
+  /** Two moves 5 ms apart: the first is sent, the second held back. */
+  const sentThenHeld = (first: StagePoint, second: StagePoint) => {
+    c.pointerMove(first);
+    advance(5);
+    c.pointerMove(second);
+  };
+  /** A laser drag whose last move, to `last`, is held back. */
+  const laserDragHeldAt = (last: StagePoint) => {
+    c.pointerDown({ x: 0.1, y: 0.1 });
+    advance(40);
+    sentThenHeld({ x: 0.2, y: 0.2 }, last);
+  };
+  const isMove = (s: Sent, i: number) => i > 0 && s[0] === "draw" && ["move", "laserMove", "erase"].includes(JSON.parse(s[1]).action);
+
+  it.each([
+    ["laser", "laserMove", "laserEnd"],
+    ["pen", "move", "end"],
+    ["highlighter", "move", "end"],
+    ["eraser", "erase", "end"],
+  ] as const)("a fast %s drag sends its final point right before its end, and no faster than the throttle", (tool, move, end) => {
+    use(tool);
+    fastDrag(); // ends 31 ms after the last send: the final point is held back
+    const before = sent.length;
+    c.pointerUp();
+    const last = drawn().slice(-2);
+    expect(last[0]).toMatchObject({ action: move, x: 0.9, y: 0.3 });
+    expect(last[1]).toEqual({ type: "draw", action: end });
+    if (tool === "laser") expect(sent.slice(before)[1]).toEqual(["cursor", 0.9, 0.3, true]);
+    // 200 ms of moves: sent at 4, 37, 70, ..., 169 ms, then the final point with the release.
+    expect(gaps(isMove)).toEqual([33, 33, 33, 33, 33, 31]);
+    // Nothing is left to go later.
+    advance(100);
+    expect(drawn().at(-1)).toEqual({ type: "draw", action: end });
+  });
+
+  it("a pen stroke that stops sends its held-back point when the throttle allows, before the release", () => {
+    use("pen");
+    c.pointerDown({ x: 0.1, y: 0.1 });
+    advance(40);
+    c.pointerMove({ x: 0.2, y: 0.1 }); // sent
+    advance(5);
+    c.pointerMove({ x: 0.3, y: 0.1 }); // held back, then replaced
+    advance(5);
+    c.pointerMove({ x: 0.4, y: 0.1 }); // held back
+    expect(drawn().map((m) => m.x)).toEqual([0.1, 0.2]);
+    advance(22);
+    expect(drawn().map((m) => m.x)).toEqual([0.1, 0.2]);
+    advance(1); // 33 ms after the last send
+    expect(drawn().map((m) => m.x)).toEqual([0.1, 0.2, 0.4]);
+    advance(500);
+    c.pointerUp();
+    expect(drawn().map((m) => m.action)).toEqual(["start", "move", "move", "end"]);
+  });
+
+  it.each([
+    ["laser", (p: { x: number; y: number }) => ["cursor", p.x, p.y, true]],
+    ["spotlight", (p: { x: number; y: number }) => ["draw", JSON.stringify({ type: "spotlight", ...p, radius: 0.12, visible: true })]],
+  ] as const)("a pointer that stops with the %s reaches its resting point", (tool, message) => {
+    use(tool);
+    c.pointerMove({ x: 0.5, y: 0.5 });
+    for (let i = 1; i <= 5; i++) {
+      advance(3);
+      c.pointerMove({ x: 0.5 + i / 100, y: 0.4 });
+    }
+    expect(sent).toEqual([message({ x: 0.5, y: 0.5 })]);
+    advance(1000);
+    expect(sent).toEqual([message({ x: 0.5, y: 0.5 }), message({ x: 0.55, y: 0.4 })]);
+    expect(sentAt[1] - sentAt[0]).toBe(33);
+  });
+
+  it("leaving during a laser drag sends the trail's last point, then hides the cursor and ends", () => {
+    laserDragHeldAt({ x: 0.99, y: 0.3 });
+    sent = [];
+    c.pointerLeave();
+    advance(100);
+    expect(sent).toEqual([
+      ["draw", '{"type":"draw","action":"laserMove","x":0.99,"y":0.3}'],
+      ["cursor", 0, 0, false],
+      ["draw", '{"type":"draw","action":"laserEnd"}'],
+    ]);
+  });
+
+  it("a held-back spotlight is not sent after the pointer left or the size changed", () => {
+    use("spotlight");
+    sentThenHeld({ x: 0.5, y: 0.5 }, { x: 0.6, y: 0.5 });
+    c.pointerLeave();
+    advance(100);
+    sentThenHeld({ x: 0.3, y: 0.3 }, { x: 0.4, y: 0.4 });
+    use("spotlight", { spotlightSize: 2 });
+    c.spotlightSettingsChanged();
+    advance(100);
+    expect(drawn()).toEqual([
+      { type: "spotlight", x: 0.5, y: 0.5, radius: 0.12, visible: true },
+      { type: "spotlight", visible: false },
+      { type: "spotlight", x: 0.3, y: 0.3, radius: 0.12, visible: true },
+      { type: "spotlight", x: 0.4, y: 0.4, radius: 0.2, visible: true },
+    ]);
+  });
+
+  it.each([
+    ["another tool", "pen" as Tool],
+    ["the overlay going off", null],
+  ])("a held-back move of a tool left for %s is not sent", (_name, active) => {
+    for (const tool of ["laser", "spotlight"] as const) {
+      use(tool);
+      advance(100);
+      sentThenHeld({ x: 0.5, y: 0.5 }, { x: 0.6, y: 0.6 });
+      if (active) use(active);
+      c.toolChanged(active);
+      advance(100);
+    }
+    expect(sent.map((s) => (s[0] === "cursor" ? s[1] : JSON.parse(s[1]).x))).toEqual([0.5, 0.5]);
+  });
+
+  it("a laser drag ended by another tool sends its last point but not its held-back cursor", () => {
+    laserDragHeldAt({ x: 0.3, y: 0.3 });
+    sent = [];
+    use("pen");
+    c.toolChanged("pen");
+    advance(100);
+    expect(sent).toEqual([
+      ["draw", '{"type":"draw","action":"laserMove","x":0.3,"y":0.3}'],
+      ["draw", '{"type":"draw","action":"laserEnd"}'],
+    ]);
+  });
+
+  it("a held-back move is dropped when its tool is no longer in use by the time it would go", () => {
+    sentThenHeld({ x: 0.5, y: 0.5 }, { x: 0.6, y: 0.6 });
+    use("pen"); // the store has changed; the stage has not been told yet
+    advance(100);
+    expect(sent).toEqual([["cursor", 0.5, 0.5, true]]);
+  });
+
+  it("a stage that goes away sends nothing later", () => {
+    sentThenHeld({ x: 0.5, y: 0.5 }, { x: 0.6, y: 0.6 });
+    c.dispose();
+    expect(stage.timers.size).toBe(0);
+    advance(100);
+    expect(sent).toHaveLength(1);
+  });
+
+  it("a timer that fires early by the clock waits for the rest of the interval", () => {
+    sentThenHeld({ x: 0.5, y: 0.5 }, { x: 0.6, y: 0.6 });
+    const [[, timer]] = [...stage.timers];
+    stage.timers.clear();
+    stage.clock += 20;
+    timer.step();
+    expect(sent).toHaveLength(1);
+    advance(8);
+    expect(sent).toEqual([
+      ["cursor", 0.5, 0.5, true],
+      ["cursor", 0.6, 0.6, true],
+    ]);
+    expect(sentAt[1] - sentAt[0]).toBe(33);
   });
 });
 

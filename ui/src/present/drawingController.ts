@@ -31,7 +31,7 @@ import {
   zoomHiddenMessage,
   zoomMessage,
 } from "./messages";
-import { createSendThrottle, type SendThrottle } from "./throttle";
+import { MoveSender } from "./moveSender";
 
 /** The two broadcast commands, called without waiting for their answers. */
 export interface BroadcastSender {
@@ -57,6 +57,8 @@ export interface StageView {
   setSpotlightOpaque(opaque: boolean): void;
   requestFrame(step: () => void): number;
   cancelFrame(handle: number): void;
+  setTimer(step: () => void, ms: number): number;
+  clearTimer(handle: number): void;
   now(): number;
 }
 
@@ -65,7 +67,7 @@ export function spotlightRadius(size: number): number {
 }
 
 export class DrawingController {
-  private readonly throttle: SendThrottle = createSendThrottle();
+  private readonly moves: MoveSender;
   private isDrawing = false;
   /** The tool the button went down with, so that the stroke ends as it began. */
   private strokeTool: Tool | null = null;
@@ -79,7 +81,9 @@ export class DrawingController {
     private readonly view: StageView,
     private readonly sender: BroadcastSender,
     private readonly settings: () => ToolSettings,
-  ) {}
+  ) {
+    this.moves = new MoveSender(view, sender, (tool) => this.settings().tool === tool);
+  }
 
   get drawing(): boolean {
     return this.isDrawing;
@@ -94,7 +98,7 @@ export class DrawingController {
   }
 
   get lastSentAt(): number {
-    return this.throttle.lastSentAt;
+    return this.moves.lastSentAt;
   }
 
   pointerDown(p: StagePoint): void {
@@ -141,17 +145,13 @@ export class DrawingController {
 
   pointerMove(p: StagePoint): void {
     const { tool, color, spotlightSize } = this.settings();
-    const now = this.view.now();
     if (tool === "laser") {
       this.view.showLaserDot(p);
       if (this.strokeUnderWay(tool)) {
-        this.laserTrail.push({ x: p.x, y: p.y, t: now });
-        if (this.throttle.allow(now)) {
-          this.sender.draw(laserMoveMessage(p));
-          this.sender.cursor(p.x, p.y, true);
-        }
-      } else if (this.throttle.allow(now)) {
-        this.sender.cursor(p.x, p.y, true);
+        this.laserTrail.push({ x: p.x, y: p.y, t: this.view.now() });
+        this.moves.send({ tool, draw: laserMoveMessage(p), cursor: p });
+      } else {
+        this.moves.send({ tool, draw: null, cursor: p });
       }
       return;
     }
@@ -160,14 +160,14 @@ export class DrawingController {
       const radius = spotlightRadius(spotlightSize);
       this.view.setSpotlightBackground(spotlightBackground(p, radius));
       this.view.setSpotlightOpaque(true);
-      if (this.throttle.allow(now)) this.sender.draw(spotlightMessage(p, radius));
+      this.moves.send({ tool, draw: spotlightMessage(p, radius), cursor: null });
       return;
     }
     if (tool === "zoom" || !this.strokeUnderWay(tool)) return;
     const ctx = this.view.inkContext();
     if (tool === "eraser") {
       if (ctx) eraseDisc(ctx, p);
-      if (this.throttle.allow(now)) this.sender.draw(eraseMessage(p));
+      this.moves.send({ tool, draw: eraseMessage(p), cursor: null });
       return;
     }
     if (tool === "highlighter") {
@@ -178,7 +178,7 @@ export class DrawingController {
     } else if (ctx) {
       extendPenStroke(ctx, p);
     }
-    if (this.throttle.allow(now)) this.sender.draw(strokeMoveMessage(p));
+    this.moves.send({ tool, draw: strokeMoveMessage(p), cursor: null });
   }
 
   pointerUp(): void {
@@ -188,9 +188,13 @@ export class DrawingController {
   pointerLeave(): void {
     const { tool } = this.settings();
     if (tool === "laser") {
+      // The trail's last move still goes; the hidden cursor replaces a cursor held back.
+      this.moves.dropCursor();
+      this.moves.flush();
       this.view.hideLaserDot();
       this.sender.cursor(0, 0, false);
     } else if (tool === "spotlight") {
+      this.moves.drop();
       this.view.setSpotlightOpaque(false);
       this.sender.draw(spotlightHiddenMessage());
     }
@@ -211,15 +215,21 @@ export class DrawingController {
     if (tool !== "spotlight" || p === null || !this.view.hasSpotlightLayer()) return;
     const radius = spotlightRadius(spotlightSize);
     this.view.setSpotlightBackground(spotlightBackground(p, radius));
+    // A spotlight move held back is at this point with the old radius.
+    if (this.moves.keptTool === "spotlight") this.moves.drop();
     this.sender.draw(spotlightMessage(p, radius));
   }
 
   /**
    * The tool in use changed (null: the overlay went off). A stroke begun with another tool ends as
    * on release, since its button-up will not reach it: so the audience's laser trail fades.
+   * A move held back for the tool left is not sent, since that tool's trace has been taken off
+   * the audience pages; only a stroke's last move still goes, before its end.
    */
   toolChanged(active: Tool | null): void {
+    if (this.moves.keptTool !== active) this.moves.dropCursor();
     if (this.isDrawing && this.strokeTool !== active) this.endStroke();
+    if (this.moves.keptTool !== active) this.moves.drop();
   }
 
   /** Wipes the local ink and laser trail; nothing is sent. */
@@ -241,6 +251,7 @@ export class DrawingController {
 
   dispose(): void {
     this.stopTrail();
+    this.moves.drop();
   }
 
   private beginStroke(tool: Tool): void {
@@ -257,6 +268,7 @@ export class DrawingController {
     this.isDrawing = false;
     const tool = this.strokeTool;
     this.strokeTool = null;
+    this.moves.flush();
     if (tool === "laser") {
       this.sender.draw(laserEndMessage());
       return;

@@ -32,3 +32,17 @@ describe("send throttle", () => {
     expect(sent / 10).toBeLessThanOrEqual(30);
   });
 });
+
+describe("send throttle's wait", () => {
+  it("tells how long until the next message may go, and a recorded send counts as one", () => {
+    const t = createSendThrottle();
+    expect(t.wait(1000)).toBe(0);
+    t.allow(1000);
+    expect([1000, 1010, 1032, 1033, 2000].map((now) => t.wait(now))).toEqual([33, 23, 1, 0, 0]);
+    t.record(1040);
+    expect(t.lastSentAt).toBe(1040);
+    expect(t.allow(1050)).toBe(false);
+    expect(t.wait(1050)).toBe(23);
+    expect(t.wait(500)).toBe(0); // clock set back
+  });
+});

@@ -249,6 +249,23 @@ function installBridge(origin: string) {
   };
 }
 
+/**
+ * Waits until the page has run every task it had queued when called: a message posted through a
+ * fresh channel is handled after them (React renders the updates of timers and other events in such
+ * tasks). A test that checks that something did NOT happen waits for this after its last action,
+ * so that a wrong update would already be on the page. The page's fake clock does not stop it.
+ */
+export async function caughtUp(page: Page): Promise<void> {
+  await page.evaluate(
+    () =>
+      new Promise<void>((done) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => done();
+        channel.port2.postMessage(null);
+      }),
+  );
+}
+
 export const CHROMIUM_ARGS = [
   "--no-sandbox",
   "--disable-gpu",

@@ -84,16 +84,15 @@ describe("preview mode", () => {
 
   it("shows the slide of the address, hides the deck's chrome and opens no session", async () => {
     await until(async () => (await activeSlide(host.frame())) === 2, "slide 2");
-    const chrome = await host.frame().evaluate(() =>
-      [".progress", ".slide-counter"].map((s) => getComputedStyle(document.querySelector(s)!).display),
-    );
-    expect(chrome).toEqual(["none", "none"]);
-    await host.page.waitForTimeout(300);
-    expect(host.log.sockets).toHaveLength(0);
+    const chrome = () =>
+      host.frame().evaluate(() => [".progress", ".slide-counter"].map((s) => getComputedStyle(document.querySelector(s)!).display));
+    await expect.poll(chrome).toEqual(["none", "none"]);
   });
 
   it("posts the image slots to its parent once, with their slides", async () => {
     await until(async () => (await imageSlots(host)).length > 0, "the image-slots message");
+    // A session would have opened when the page started, before it looked for its slots.
+    expect(host.log.sockets).toHaveLength(0);
     expect(await imageSlots(host)).toEqual([
       {
         type: "image-slots",
@@ -127,11 +126,25 @@ describe("preview mode", () => {
     await until(async () => (await activeSlide(host.frame())) === 0, "slide 0");
     await host.post({ type: "navigate", slide: 99 });
     await until(async () => (await activeSlide(host.frame())) === 3, "the last slide");
+    // Messages that are no navigation move nothing: the slides made active from here on are only
+    // the one of the valid message posted after them.
+    await host.frame().evaluate(() => {
+      const slides = [...document.querySelectorAll(".slide")];
+      const made: number[] = [];
+      (window as unknown as { madeActive: number[] }).madeActive = made;
+      new MutationObserver((records) => {
+        for (const record of records) {
+          const index = slides.indexOf(record.target as Element);
+          if ((record.target as Element).classList.contains("active") && !made.includes(index)) made.push(index);
+        }
+      }).observe(document.body, { subtree: true, attributes: true, attributeFilter: ["class"] });
+    });
     await host.post({ type: "navigate", slide: "1" });
     await host.post({ type: "other", slide: 1 });
-    await host.page.waitForTimeout(100);
-    expect(await activeSlide(host.frame())).toBe(3);
-    expect(await host.frame().evaluate(() => document.querySelectorAll(".slide.active").length)).toBe(1);
+    await host.post({ type: "navigate", slide: 0 });
+    await until(async () => (await activeSlide(host.frame())) === 0, "slide 0");
+    expect(await host.frame().evaluate(() => (window as unknown as { madeActive: number[] }).madeActive)).toEqual([0]);
+    await expect.poll(() => host.frame().evaluate(() => document.querySelectorAll(".slide.active").length)).toBe(1);
   });
 
   it("offers an upload on empty slots; a refused file restores the placeholder", async () => {
@@ -159,7 +172,7 @@ describe("preview mode", () => {
     });
     await until(() => warnings.some((w) => w.startsWith("[bridge] upload failed:")), "the refusal");
     expect(warnings).toContain("[bridge] upload failed: 400 Unsupported file type");
-    expect(await host.frame().evaluate(() => document.querySelector('[data-image-slot="team"] .image-placeholder')!.textContent)).toBe(
+    await expect.poll(() => host.frame().evaluate(() => document.querySelector('[data-image-slot="team"] .image-placeholder')!.textContent)).toBe(
       "Drop the team photo",
     );
   });
@@ -171,7 +184,7 @@ describe("preview mode", () => {
 
     await host.frame().setInputFiles('[data-image-slot="team"] input[type=file]', { name: "Team.PNG", mimeType: "image/png", buffer: PNG_BYTES });
     await until(async () => (await teamImage(host.frame())) !== null, "the image in the preview");
-    expect(await teamImage(host.frame())).toMatch(/^\/slides\/assets\/team\.png\?t=\d+$/);
+    await expect.poll(() => teamImage(host.frame())).toMatch(/^\/slides\/assets\/team\.png\?t=\d+$/);
     await until(async () => (await teamImage(audience.deck())) !== null, "the image in the audience page");
     const first = await teamImage(audience.deck());
 
@@ -179,8 +192,8 @@ describe("preview mode", () => {
     await new Promise((r) => setTimeout(r, 5));
     await host.frame().setInputFiles('[data-image-slot="team"] input[type=file]', { name: "again.png", mimeType: "image/png", buffer: PNG_BYTES });
     await until(async () => ((await teamImage(audience.deck())) ?? first) !== first, "the replaced image");
-    expect(await audience.deck().evaluate(() => document.querySelectorAll('[data-image-slot="team"] img').length)).toBe(1);
-    expect(audience.log.received().filter((m) => m.type === "image_updated")).toEqual([
+    await expect.poll(() => audience.deck().evaluate(() => document.querySelectorAll('[data-image-slot="team"] img').length)).toBe(1);
+    await expect.poll(() => audience.log.received().filter((m) => m.type === "image_updated")).toEqual([
       { path: "/slides/assets/team.png", slot: "team", type: "image_updated" },
       { path: "/slides/assets/team.png", slot: "team", type: "image_updated" },
     ]);
@@ -189,7 +202,7 @@ describe("preview mode", () => {
     // Loaded again, the preview reports the slot as filled.
     const again = await openHost("?preview=true&slide=0");
     await until(async () => (await imageSlots(again)).length > 0, "the image-slots message");
-    expect(await imageSlots(again)).toEqual([
+    await expect.poll(() => imageSlots(again)).toEqual([
       {
         type: "image-slots",
         slots: [
@@ -199,14 +212,19 @@ describe("preview mode", () => {
         ],
       },
     ]);
-    expect(await teamImage(again.frame())).toMatch(/^\/slides\/assets\/team\.png\?t=\d+$/);
+    await expect.poll(() => teamImage(again.frame())).toMatch(/^\/slides\/assets\/team\.png\?t=\d+$/);
     await again.page.close();
   });
 
   it("is audience mode when the preview value is not exactly true", async () => {
     const other = await openHost("?preview=TRUE&slide=2");
     await until(() => other.log.sockets.length === 1, "a session");
-    expect(await other.frame().evaluate(() => getComputedStyle(document.querySelector(".progress")!).display)).toBe("block");
+    await expect.poll(() => other.frame().evaluate(() => getComputedStyle(document.querySelector(".progress")!).display)).toBe("block");
+    // The audience page empties the placeholders of slots without an image where a preview
+    // would report its slots.
+    await expect
+      .poll(() => other.frame().evaluate(() => document.querySelector('[data-image-slot="hero"] .image-placeholder')!.innerHTML))
+      .toBe("");
     expect(await imageSlots(other)).toEqual([]);
     await other.page.close();
   });
@@ -223,12 +241,12 @@ describe("a deck with its own navigation function", () => {
     await until(async () => (await calls(host.frame())).length === 1, "the first slide");
     await host.post({ type: "navigate", slide: -3 });
     await until(async () => (await calls(host.frame())).length === 2, "the navigate message");
-    expect(await calls(host.frame())).toEqual([2, 0]);
+    await expect.poll(() => calls(host.frame())).toEqual([2, 0]);
 
     const audience = await openAudience(context, port);
     await invokeOk(harness, "navigate_slide", { index: 99 });
     await until(async () => (await calls(audience.deck())).length === 2, "the broadcast");
     // The greeting (slide 0), then 99 clamped to the last slide.
-    expect(await calls(audience.deck())).toEqual([0, 2]);
+    await expect.poll(() => calls(audience.deck())).toEqual([0, 2]);
   });
 });

@@ -75,7 +75,7 @@ describe("a restarted backend", () => {
     const second = audience.log.sockets[1]!;
     expect(second.received[0]).toMatchObject({ type: "navigate" });
     expect(second.sent[0]).toEqual({ type: "slideCount", count: 4 });
-    expect(await presentationState(harness)).toEqual({ current_slide: 3, slide_count: 4 });
+    await expect.poll(() => presentationState(harness!)).toEqual({ current_slide: 3, slide_count: 4 });
     await context.close();
   });
 });
@@ -149,18 +149,18 @@ describe("the laser trail", () => {
     await laser("laserMove", 0.3, 0.5);
     await laser("laserEnd");
     await handled();
-    expect(await canvasPixel(deck(), "laser-draw-canvas", 0.2, 0.5)).toEqual([255, 50, 50, 255]);
+    await expect.poll(() => canvasPixel(deck(), "laser-draw-canvas", 0.2, 0.5)).toEqual([255, 50, 50, 255]);
 
     await context.clock.runFor(1999);
     expect(await styleOf(deck(), "laser-draw-canvas", "opacity")).toBe("1");
     await context.clock.runFor(1);
-    expect(await styleOf(deck(), "laser-draw-canvas", "opacity")).toBe("0");
-    expect(await styleOf(deck(), "laser-draw-canvas", "transition")).toBe("opacity 1.5s ease-out");
-    expect(await paintedPixels(deck(), "laser-draw-canvas")).toBeGreaterThan(0);
+    await expect.poll(() => styleOf(deck(), "laser-draw-canvas", "opacity")).toBe("0");
+    await expect.poll(() => styleOf(deck(), "laser-draw-canvas", "transition")).toBe("opacity 1.5s ease-out");
+    await expect.poll(() => paintedPixels(deck(), "laser-draw-canvas")).toBeGreaterThan(0);
     await context.clock.runFor(1500);
-    expect(await paintedPixels(deck(), "laser-draw-canvas")).toBe(0);
-    expect(await styleOf(deck(), "laser-draw-canvas", "opacity")).toBe("1");
-    expect(await styleOf(deck(), "laser-draw-canvas", "transition")).toBe("none");
+    await expect.poll(() => paintedPixels(deck(), "laser-draw-canvas")).toBe(0);
+    await expect.poll(() => styleOf(deck(), "laser-draw-canvas", "opacity")).toBe("1");
+    await expect.poll(() => styleOf(deck(), "laser-draw-canvas", "transition")).toBe("none");
 
     // A second stroke within 2 s of the end: the first trail stays, the new one joins it.
     await laser("laserStart", 0.1, 0.5);
@@ -173,13 +173,13 @@ describe("the laser trail", () => {
     await handled();
     await context.clock.runFor(5000);
     expect(await styleOf(deck(), "laser-draw-canvas", "opacity")).toBe("1");
-    expect((await canvasPixel(deck(), "laser-draw-canvas", 0.2, 0.5))![3]).toBe(255);
-    expect((await canvasPixel(deck(), "laser-draw-canvas", 0.6, 0.6))![3]).toBe(255);
+    await expect.poll(async () => (await canvasPixel(deck(), "laser-draw-canvas", 0.2, 0.5))![3]).toBe(255);
+    await expect.poll(async () => (await canvasPixel(deck(), "laser-draw-canvas", 0.6, 0.6))![3]).toBe(255);
 
     await laser("laserEnd");
     await handled();
     await context.clock.runFor(3500);
-    expect(await paintedPixels(deck(), "laser-draw-canvas")).toBe(0);
+    await expect.poll(() => paintedPixels(deck(), "laser-draw-canvas")).toBe(0);
     await context.close();
   });
 });

@@ -9,7 +9,7 @@ import { readFile, rm } from "node:fs/promises";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { freshFolder, launchApp, type App } from "./fixture";
+import { caughtUp, freshFolder, launchApp, type App } from "./fixture";
 import { presentDeck, removeDeckCopies, until, type Presenting } from "./present-support";
 
 interface SlideAudioInfo {
@@ -127,9 +127,9 @@ afterAll(async () => {
 
 describe("audio practice panel", () => {
   it("records a take, saves it under the deck's folder and shows the thumbnail's badge", async () => {
-    expect(await part("audio-status").textContent()).toBe("No recording");
-    expect(await part("audio-record").getAttribute("title")).toBe("Record (R)");
-    expect(await badge(0).count()).toBe(0);
+    await expect.poll(() => part("audio-status").textContent()).toBe("No recording");
+    await expect.poll(() => part("audio-record").getAttribute("title")).toBe("Record (R)");
+    await expect.poll(() => badge(0).count()).toBe(0);
 
     const started = Date.now();
     await part("audio-record").click();
@@ -156,8 +156,8 @@ describe("audio practice panel", () => {
     firstTakeMs = decoded.seconds * 1000;
 
     await until(async () => (await badge(0).count()) === 1, "the badge on slide 1");
-    expect(await part("audio-record").getAttribute("title")).toBe("Continue recording (R)");
-    expect(await part("audio-time").textContent()).toBe(clock(info.duration_ms));
+    await expect.poll(() => part("audio-record").getAttribute("title")).toBe("Continue recording (R)");
+    await expect.poll(() => part("audio-time").textContent()).toBe(clock(info.duration_ms));
     expect(app.console.filter((line) => line.type === "error")).toEqual([]);
   });
 
@@ -166,7 +166,7 @@ describe("audio practice panel", () => {
     const started = Date.now();
     await part("audio-record").click();
     await waitForState("recording");
-    expect(await part("audio-time").textContent()).toBe(`REC+ ${clock(before)}`);
+    await expect.poll(() => part("audio-time").textContent()).toBe(`REC+ ${clock(before)}`);
     await app.page.waitForTimeout(1500);
     await part("audio-stop-recording").click();
     await waitForState("idle");
@@ -174,7 +174,7 @@ describe("audio practice panel", () => {
 
     const info = (await meta())!.slides["0"]!;
     expect(info.ext).toBe("wav");
-    expect(existsSync(join(audioDir(deck.deckPath), "0.webm"))).toBe(false);
+    await expect.poll(() => existsSync(join(audioDir(deck.deckPath), "0.webm"))).toBe(false);
     const wav = readWav(await readFile(join(audioDir(deck.deckPath), "0.wav")));
     expect([wav.bits, wav.byteRate]).toEqual([16, wav.sampleRate * wav.channels * 2]);
     expect(wav.channels).toBe(1);
@@ -189,8 +189,8 @@ describe("audio practice panel", () => {
   it("plays the recording, seeks on the bar, pauses and stops", async () => {
     await part("audio-play").click();
     await until(async () => (await playState()) === "playing", "playback");
-    expect(await part("audio-play").getAttribute("title")).toBe("Pause");
-    expect((await app.storeState()).audio).toMatchObject({ isPlaying: true });
+    await expect.poll(() => part("audio-play").getAttribute("title")).toBe("Pause");
+    await expect.poll(async () => (await app.storeState()).audio).toMatchObject({ isPlaying: true });
     const fill = async () => parseFloat((await part("audio-seek-fill").evaluate((el) => (el as HTMLElement).style.width)) || "0");
     await until(async () => (await fill()) > 0, "the bar filling");
 
@@ -201,17 +201,17 @@ describe("audio practice panel", () => {
     await part("audio-play").click();
     // Played on from three quarters for no longer than the two clicks took.
     const played = (Date.now() - seeking) / 1000;
-    expect(await playState()).toBe("paused");
+    await expect.poll(() => playState()).toBe("paused");
     await until(async () => (await fill()) >= 74, "the position at three quarters");
     const paused = await fill();
     expect(paused).toBeLessThanOrEqual(Math.min(100, 76 + (played / duration) * 100));
-    expect(await part("audio-time").textContent()).toBe(clock(duration * paused * 10));
+    await expect.poll(() => part("audio-time").textContent()).toBe(clock(duration * paused * 10));
 
     await part("audio-stop-playback").click();
-    expect(await playState()).toBe("idle");
-    expect(await fill()).toBe(0);
-    expect(await part("audio-stop-playback").count()).toBe(0);
-    expect((await app.storeState()).audio).toMatchObject({ isPlaying: false });
+    await expect.poll(() => playState()).toBe("idle");
+    await expect.poll(() => fill()).toBe(0);
+    await expect.poll(() => part("audio-stop-playback").count()).toBe(0);
+    await expect.poll(async () => (await app.storeState()).audio).toMatchObject({ isPlaying: false });
   });
 
   it("exports the recording to the path chosen in the save dialog", async () => {
@@ -222,7 +222,7 @@ describe("audio practice panel", () => {
     await until(async () => (await app.harness.records()).some((r) => r.op === "save_file_dialog"), "the save dialog");
     const [dialog] = (await app.harness.records()).filter((r) => r.op === "save_file_dialog");
     expect(dialog).toMatchObject({ default_path: "slide-1.wav", filters: [{ name: "Audio", extensions: ["wav"] }] });
-    await app.page.waitForTimeout(300);
+    // Cancelled: the path only comes with the second answer.
     expect(existsSync(dest)).toBe(false);
 
     await part("audio-download").click();
@@ -233,15 +233,20 @@ describe("audio practice panel", () => {
   it("deletes the recording only after the inline confirmation", async () => {
     await part("audio-delete").click();
     await part("audio-delete-cancel").click();
+    await part("audio-delete").waitFor();
+    // A deletion the page had asked for would be on the audio files' queue before this listing.
+    await caughtUp(app.page);
+    const listed = await app.invoke("list_audio_slides", { filePath: deck.deckPath });
+    expect(Object.keys(listed.value as object)).toEqual(["0"]);
     expect(existsSync(join(audioDir(deck.deckPath), "0.wav"))).toBe(true);
 
     await part("audio-delete").click();
-    expect(await part("audio-delete-confirm").textContent()).toBe("Delete");
+    await expect.poll(() => part("audio-delete-confirm").textContent()).toBe("Delete");
     await part("audio-delete-confirm").click();
     await until(async () => (await badge(0).count()) === 0, "the badge gone");
-    expect(existsSync(join(audioDir(deck.deckPath), "0.wav"))).toBe(false);
-    expect((await meta())!.slides).toEqual({});
-    expect(await part("audio-status").textContent()).toBe("No recording");
+    await expect.poll(() => existsSync(join(audioDir(deck.deckPath), "0.wav"))).toBe(false);
+    await expect.poll(async () => (await meta())!.slides).toEqual({});
+    await expect.poll(() => part("audio-status").textContent()).toBe("No recording");
   });
 
   it("starts on the key r and saves the take to its slide when the slide changes", async () => {
@@ -253,11 +258,11 @@ describe("audio practice panel", () => {
     await app.page.keyboard.press("ArrowRight");
     await until(async () => (await currentSlide()) === 2, "slide 3");
     await until(async () => (await meta())?.slides["1"] !== undefined, "the take stored for slide 2");
-    expect(Object.keys((await meta())!.slides)).toEqual(["1"]);
+    await expect.poll(async () => Object.keys((await meta())!.slides)).toEqual(["1"]);
     await until(async () => (await badge(1).count()) === 1, "the badge on slide 2");
-    expect(await badge(2).count()).toBe(0);
+    await expect.poll(() => badge(2).count()).toBe(0);
     await waitForState("idle");
-    expect(await part("audio-status").textContent()).toBe("No recording");
+    await expect.poll(() => part("audio-status").textContent()).toBe("No recording");
 
     // The key stops a running recording too.
     await app.page.keyboard.press("r");
@@ -265,7 +270,7 @@ describe("audio practice panel", () => {
     await app.page.waitForTimeout(300);
     await app.page.keyboard.press("r");
     await waitForState("idle");
-    expect(Object.keys((await meta())!.slides).sort()).toEqual(["1", "2"]);
+    await expect.poll(async () => Object.keys((await meta())!.slides).sort()).toEqual(["1", "2"]);
   });
 });
 
@@ -316,9 +321,10 @@ describe("audio practice panel when the microphone goes away mid-take", () => {
     const decoded = await decodeInPage(await readFile(join(audioDir(shown.deckPath), `0.${ext}`)));
     expect(Math.abs(decoded.seconds * 1000 - info!.duration_ms)).toBeLessThan(1000);
     await until(async () => (await badge(0).count()) === 1, "the badge on slide 1");
-    expect(await part("audio-record").getAttribute("title")).toBe("Continue recording (R)");
+    await expect.poll(() => part("audio-record").getAttribute("title")).toBe("Continue recording (R)");
     // The panel shows the saved length, not a clock that kept running.
     await app.page.waitForTimeout(1200);
+    await caughtUp(app.page);
     expect(await part("audio-time").textContent()).toBe(clock(info!.duration_ms));
     expect(app.console.filter((line) => line.type === "error")).toEqual([]);
   });
@@ -372,12 +378,12 @@ describe("audio practice panel with a microphone it cannot use", () => {
       await until(async () => (await panel(other.page).count()) === 1, "the audio panel");
       await part("audio-record", other.page).click();
       await until(async () => (await part("audio-error", other.page).count()) === 1, "the error box");
-      expect(await part("audio-error-message", other.page).textContent()).toBe(message);
-      expect(await part("audio-open-settings", other.page).count()).toBe(offersSettings ? 1 : 0);
-      expect(await recState(other.page)).toBe("idle");
-      expect(other.console.some((line) => line.text.startsWith("[AudioRecorder] Failed to start recording:"))).toBe(true);
+      await expect.poll(() => part("audio-error-message", other.page).textContent()).toBe(message);
+      await expect.poll(() => part("audio-open-settings", other.page).count()).toBe(offersSettings ? 1 : 0);
+      await expect.poll(() => recState(other.page)).toBe("idle");
+      await expect.poll(() => other.console.some((line) => line.text.startsWith("[AudioRecorder] Failed to start recording:"))).toBe(true);
       await part("audio-dismiss", other.page).click();
-      expect(await part("audio-error", other.page).count()).toBe(0);
+      await expect.poll(() => part("audio-error", other.page).count()).toBe(0);
       expect(existsSync(join(other.home, ".kestrova", "audio", createHash("sha256").update(shown.deckPath).digest("hex")))).toBe(false);
     } finally {
       await other.close();

@@ -249,6 +249,25 @@ function installBridge(origin: string) {
   };
 }
 
+/**
+ * Waits until the page has run the tasks it had queued when called, and those they queued in
+ * turn: a message posted through a channel is handled after the tasks queued before it (React
+ * renders the updates of timers, messages and other events in such tasks), three times over. A
+ * test that checks that something did NOT happen waits for this after its last action, so that a
+ * wrong update would be on the page by then. The page's fake clock does not hold it up.
+ */
+export async function caughtUp(page: Page): Promise<void> {
+  await page.evaluate(async () => {
+    for (let round = 0; round < 3; round++) {
+      await new Promise<void>((done) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => done();
+        channel.port2.postMessage(null);
+      });
+    }
+  });
+}
+
 export const CHROMIUM_ARGS = [
   "--no-sandbox",
   "--disable-gpu",

@@ -104,7 +104,7 @@ describe("the bridge to the backend", () => {
     const before = await app.storeState();
     const reply = await app.callStore("startPresentation", path);
     expect(reply).toEqual({ ok: false, value: "This HTML file is not a supported slide format." });
-    expect(app.console).toContainEqual({
+    await expect.poll(() => app.console).toContainEqual({
       type: "error",
       text: "Failed to start presentation: This HTML file is not a supported slide format.",
     });

@@ -4,7 +4,7 @@ import { existsSync } from "node:fs";
 import { join } from "node:path";
 import type { Dialog } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchApp, type App } from "./fixture";
+import { caughtUp, launchApp, type App } from "./fixture";
 import {
   deckFolder,
   deckHtml,
@@ -67,27 +67,28 @@ describe("dropped files", () => {
   it("imports the first deck of a drop into the list in place; a drop of only .HTML does nothing", async () => {
     await showView(app, "Slides");
     await app.deliver("kestrova://drag-drop", { type: "enter", paths: [join(drops, "good.html")] });
-    expect(await app.page.getByRole("button", { name: /Drop an HTML file/ }).getAttribute("data-dragging")).toBe("true");
+    await expect.poll(() => app.page.getByRole("button", { name: /Drop an HTML file/ }).getAttribute("data-dragging")).toBe("true");
     await drop([join(drops, "readme.txt"), join(drops, "good.html"), join(drops, "second.html")]);
     await row(app, "good.html").waitFor();
-    expect(await app.page.getByRole("button", { name: /Drop an HTML file/ }).getAttribute("data-dragging")).toBe("false");
-    expect(await slidesHeading().isVisible()).toBe(true);
-    expect(await recentPaths()).toEqual([join(drops, "good.html")]);
-    expect((await rowNames(app)).includes("second.html")).toBe(false);
+    await expect.poll(() => app.page.getByRole("button", { name: /Drop an HTML file/ }).getAttribute("data-dragging")).toBe("false");
+    await expect.poll(() => slidesHeading().isVisible()).toBe(true);
+    await expect.poll(() => recentPaths()).toEqual([join(drops, "good.html")]);
 
     // Drops are handled in order: the .HTML one is skipped, the .htm one after it arrives.
     await drop([join(drops, "SHOUT.HTML")]);
     await drop([join(drops, "later.htm")]);
     await row(app, "later.htm").waitFor();
-    expect(await recentPaths()).toEqual([join(drops, "later.htm"), join(drops, "good.html")]);
-    expect(await slidesHeading().isVisible()).toBe(true);
+    await expect.poll(() => recentPaths()).toEqual([join(drops, "later.htm"), join(drops, "good.html")]);
+    // Every drop before it has been handled by now: only the first deck of the first one was added.
+    expect((await rowNames(app)).includes("second.html")).toBe(false);
+    await expect.poll(() => slidesHeading().isVisible()).toBe(true);
   });
 
   it("imports a drop in any view without leaving it", async () => {
     await showView(app, "Settings");
     await drop([join(drops, "second.html")]);
     await expect.poll(recentPaths).toContain(join(drops, "second.html"));
-    expect(await app.page.getByRole("heading", { name: "Settings", exact: true }).isVisible()).toBe(true);
+    await expect.poll(() => app.page.getByRole("heading", { name: "Settings", exact: true }).isVisible()).toBe(true);
   });
 });
 
@@ -107,18 +108,20 @@ describe("delete from disk", () => {
       await app.page.locator('button[title="Delete file"]:visible').click();
       await expect.poll(() => questions.length).toBe(1);
       expect(questions[0]).toBe('confirm: Delete "good.html" from disk? This cannot be undone.');
-      await app.page.waitForTimeout(200);
+      // Once the page has run on past its question, a deletion it asked for would reach the
+      // backend's command queue before this listing.
+      await caughtUp(app.page);
+      expect(await recentPaths()).toContain(path);
       expect(existsSync(path)).toBe(true);
       expect(await row(app, "good.html").count()).toBe(1);
-      expect(await recentPaths()).toContain(path);
 
       accept = true;
       await row(app, "good.html").hover();
       await app.page.locator('button[title="Delete file"]:visible').click();
       await row(app, "good.html").waitFor({ state: "detached" });
       expect(questions).toHaveLength(2);
-      expect(existsSync(path)).toBe(false);
-      expect((await recentPaths()).includes(path)).toBe(false);
+      await expect.poll(() => existsSync(path)).toBe(false);
+      await expect.poll(async () => (await recentPaths()).includes(path)).toBe(false);
     } finally {
       app.page.off("dialog", answer);
     }
@@ -150,7 +153,7 @@ describe("watched folders", () => {
     await folderRow(picked).waitFor();
     await showView(app, "Slides");
     await row(app, "alpha.html").waitFor();
-    expect(await row(app, "beta.htm").count()).toBe(1);
+    await expect.poll(() => row(app, "beta.htm").count()).toBe(1);
     expect((await rowNames(app)).includes("skip.txt")).toBe(false);
     await showView(app, "Home");
     await row(app, "alpha.html").waitFor();
@@ -161,7 +164,7 @@ describe("watched folders", () => {
     const box = app.page.getByPlaceholder("Enter folder path, e.g. ~/presentations");
     const add = app.page.getByRole("button", { name: "Add", exact: true });
     await box.fill("   ");
-    expect(await add.isDisabled()).toBe(true);
+    await expect.poll(() => add.isDisabled()).toBe(true);
 
     const bogus = join(typed, "nowhere");
     const before = (await app.invoke("get_watched_folders")).value;
@@ -174,8 +177,8 @@ describe("watched folders", () => {
     await box.fill(`  ${typed}/  `);
     await add.click();
     await folderRow(typed).waitFor();
-    expect(await box.inputValue()).toBe("");
-    expect(((await app.invoke("get_watched_folders")).value as string[]).slice(-2)).toEqual([picked, typed]);
+    await expect.poll(() => box.inputValue()).toBe("");
+    await expect.poll(async () => ((await app.invoke("get_watched_folders")).value as string[]).slice(-2)).toEqual([picked, typed]);
     await showView(app, "Slides");
     await row(app, "gamma.html").waitFor();
   });
@@ -185,15 +188,15 @@ describe("watched folders", () => {
     await showView(app, "Slides");
     await drop([gamma]);
     await expect.poll(() => rowDetail(app, "gamma.html")).toContain(" · 2 slides");
-    expect((await rowNames(app)).filter((name) => name === "gamma.html")).toHaveLength(1);
+    await expect.poll(async () => (await rowNames(app)).filter((name) => name === "gamma.html")).toHaveLength(1);
 
     await row(app, "gamma.html").hover();
     await app.page.locator('button[title="Remove from recents"]:visible').click();
     await expect.poll(recentPaths).toEqual(expect.not.arrayContaining([gamma]));
     await expect.poll(() => rowDetail(app, "gamma.html").then((detail) => detail.includes("slides"))).toBe(false);
     await row(app, "gamma.html").hover();
-    expect(await row(app, "gamma.html").locator('button[title="Remove from recents"]').count()).toBe(0);
-    expect(await row(app, "gamma.html").locator('button[title="Delete file"]').count()).toBe(1);
+    await expect.poll(() => row(app, "gamma.html").locator('button[title="Remove from recents"]').count()).toBe(0);
+    await expect.poll(() => row(app, "gamma.html").locator('button[title="Delete file"]').count()).toBe(1);
   });
 
   it("removing a folder drops its rows and the recent entries under it", async () => {
@@ -203,14 +206,14 @@ describe("watched folders", () => {
     await folderRow(picked).waitFor();
     await folderRow(picked).getByRole("button", { name: "Remove folder" }).click();
     await folderRow(picked).waitFor({ state: "detached" });
-    expect(await folderRow(typed).count()).toBe(1);
-    expect((await recentPaths()).includes(alpha)).toBe(false);
+    await expect.poll(() => folderRow(typed).count()).toBe(1);
+    await expect.poll(async () => (await recentPaths()).includes(alpha)).toBe(false);
     expect(existsSync(alpha)).toBe(true);
 
     await showView(app, "Slides");
     await row(app, "gamma.html").waitFor();
-    expect(await row(app, "alpha.html").count()).toBe(0);
-    expect(await row(app, "beta.htm").count()).toBe(0);
+    await expect.poll(() => row(app, "alpha.html").count()).toBe(0);
+    await expect.poll(() => row(app, "beta.htm").count()).toBe(0);
   });
 });
 
@@ -240,7 +243,7 @@ describe("search and pages", () => {
     // With Shift it is another key.
     await showView(app, "Help");
     await app.page.keyboard.press("Control+Shift+F");
-    await app.page.waitForTimeout(200);
+    await caughtUp(app.page);
     expect(await app.page.getByRole("heading", { name: "Help", exact: true }).isVisible()).toBe(true);
   });
 
@@ -252,21 +255,20 @@ describe("search and pages", () => {
     const previous = page.getByRole("button", { name: "Previous page" });
     await page.getByText("1–10 of 25", { exact: true }).waitFor();
     await page.getByText("1 / 3", { exact: true }).waitFor();
+    await expect.poll(async () => (await rowNames(app)).length).toBe(10);
     const first = await rowNames(app);
-    expect(first).toHaveLength(10);
     for (const name of first) expect(name).toMatch(/^page-\d\d\.html$/);
-    expect(await previous.isDisabled()).toBe(true);
+    await expect.poll(() => previous.isDisabled()).toBe(true);
 
     await next.click();
     await page.getByText("11–20 of 25", { exact: true }).waitFor();
     await page.getByText("2 / 3", { exact: true }).waitFor();
-    const second = await rowNames(app);
-    expect(second.filter((name) => first.includes(name))).toEqual([]);
+    await expect.poll(async () => (await rowNames(app)).filter((name) => first.includes(name))).toEqual([]);
     await next.click();
     await page.getByText("21–25 of 25", { exact: true }).waitFor();
     await page.getByText("3 / 3", { exact: true }).waitFor();
-    expect(await rowNames(app)).toHaveLength(5);
-    expect(await next.isDisabled()).toBe(true);
+    await expect.poll(() => rowNames(app)).toHaveLength(5);
+    await expect.poll(() => next.isDisabled()).toBe(true);
 
     // A new search text goes back to the first page.
     await searchBox(app).fill("page");
@@ -280,13 +282,13 @@ describe("search and pages", () => {
     await expect
       .poll(async () => (await rowNames(app)).sort())
       .toEqual(["page-20.html", "page-21.html", "page-22.html", "page-23.html", "page-24.html", "page-25.html"]);
-    expect(await next.count()).toBe(0);
+    await expect.poll(() => next.count()).toBe(0);
 
     await searchBox(app).fill("xyz");
     await page.getByText('No slides matching "xyz"', { exact: true }).waitFor();
-    expect(await rowNames(app)).toEqual([]);
+    await expect.poll(() => rowNames(app)).toEqual([]);
     await page.getByRole("button", { name: "Clear search" }).click();
-    expect(await searchBox(app).inputValue()).toBe("");
+    await expect.poll(() => searchBox(app).inputValue()).toBe("");
     await expect.poll(async () => (await rowNames(app)).length).toBe(10);
   });
 });

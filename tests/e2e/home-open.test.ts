@@ -6,7 +6,7 @@ import { readFile, rm } from "node:fs/promises";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchApp, REPO_ROOT, type App } from "./fixture";
+import { caughtUp, launchApp, REPO_ROOT, type App } from "./fixture";
 import {
   backToHome,
   deckFolder,
@@ -73,8 +73,12 @@ describe("first launch", () => {
 
     await app.open("/");
     await app.page.getByRole("heading", { name: "Welcome to Kestrova" }).waitFor();
-    // The flag's answer comes after the first paint: give it time to (wrongly) open the guide.
-    await app.page.waitForTimeout(500);
+    // The flag's answer comes after the first paint. The screen asks for the version, then for the
+    // flag, once it is shown; the same question asked after them is answered after them, and then
+    // a guide opened by the answer would be on the page.
+    await app.page.getByText("v0.9.3").first().waitFor();
+    expect((await app.invoke("get_onboarding_complete")).value).toBe(true);
+    await caughtUp(app.page);
     expect(await guideText().count()).toBe(0);
 
     await showView(app, "Help");
@@ -84,7 +88,7 @@ describe("first launch", () => {
     await app.page.getByRole("button", { name: "Install Skill" }).click();
     await guideText().waitFor({ state: "detached" });
     await expect.poll(() => app.page.getByRole("heading", { name: "Skill Installer" }).isVisible()).toBe(true);
-    expect(await titled(app, "Skill Installer").getAttribute("aria-current")).toBe("page");
+    await expect.poll(() => titled(app, "Skill Installer").getAttribute("aria-current")).toBe("page");
     expect(existsSync(flag)).toBe(true);
   });
 
@@ -102,11 +106,11 @@ describe("first launch", () => {
     ];
     for (const [key, expected] of keys) {
       await app.page.keyboard.press(key);
-      expect([key, await focused()]).toEqual([key, expected]);
+      await expect.poll(async () => [key, await focused()]).toEqual([key, expected]);
     }
     // The slide search key and the closing keys do nothing while it is shown.
     for (const key of ["Control+f", "Escape"]) await app.page.keyboard.press(key);
-    await app.page.waitForTimeout(300);
+    await caughtUp(app.page);
     expect(await guideText().count()).toBe(1);
     expect(await app.page.getByPlaceholder("Search slides...").count()).toBe(0);
     expect(await titled(app, "Help").getAttribute("aria-current")).toBe("page");
@@ -116,20 +120,20 @@ describe("first launch", () => {
 
   it("collapses the sidebar to its icons and expands it again", async () => {
     await expect.poll(sidebarWidth).toBe(220);
-    expect(await sidebar().getByText("Slides", { exact: true }).count()).toBe(1);
+    await expect.poll(() => sidebar().getByText("Slides", { exact: true }).count()).toBe(1);
     await titled(app, "Collapse sidebar").click();
     await expect.poll(sidebarWidth).toBe(56);
     for (const label of ["Home", "Slides", "Skill Installer", "Settings", "Help"]) {
-      expect(await sidebar().getByText(label, { exact: true }).count()).toBe(0);
-      expect((await titled(app, label).boundingBox())!.width).toBeLessThanOrEqual(56);
+      await expect.poll(() => sidebar().getByText(label, { exact: true }).count()).toBe(0);
+      await expect.poll(async () => (await titled(app, label).boundingBox())!.width).toBeLessThanOrEqual(56);
     }
     // The icons still switch views.
     await titled(app, "Slides").click();
     await app.page.getByRole("heading", { name: "Slides", exact: true }).waitFor();
     await titled(app, "Expand sidebar").click();
     await expect.poll(sidebarWidth).toBe(220);
-    expect(await titled(app, "Collapse sidebar").count()).toBe(1);
-    expect(await sidebar().getByText("Help", { exact: true }).count()).toBe(1);
+    await expect.poll(() => titled(app, "Collapse sidebar").count()).toBe(1);
+    await expect.poll(() => sidebar().getByText("Help", { exact: true }).count()).toBe(1);
   });
 });
 
@@ -148,9 +152,9 @@ describe("opening decks", () => {
     await backToHome(app);
     await expect.poll(() => rowNames(app).then((names) => names[0])).toBe("introducing-kestrova.html");
     // Also a watched-folder deck (the sample folder), yet listed once, as a recent row.
-    expect((await rowNames(app)).filter((name) => name === "introducing-kestrova.html")).toHaveLength(1);
-    expect(await rowDetail(app, "introducing-kestrova.html")).toContain(` · ${slides} slides`);
-    expect(await titled(app, "Expand sidebar").count()).toBe(0);
+    await expect.poll(async () => (await rowNames(app)).filter((name) => name === "introducing-kestrova.html")).toHaveLength(1);
+    await expect.poll(() => rowDetail(app, "introducing-kestrova.html")).toContain(` · ${slides} slides`);
+    await expect.poll(() => titled(app, "Expand sidebar").count()).toBe(0);
     await expect.poll(sidebarWidth).toBe(220);
   });
 
@@ -164,13 +168,14 @@ describe("opening decks", () => {
     await reachesPresenter(app, deck, 3);
     await backToHome(app);
     await expect.poll(() => rowNames(app).then((names) => names[0])).toBe("intro ü.html");
-    expect(await rowDetail(app, "intro ü.html")).toContain("my talks/ · 3 slides");
+    await expect.poll(() => rowDetail(app, "intro ü.html")).toContain("my talks/ · 3 slides");
   });
 
   it("a malformed escape in a file:// address does nothing, and the box keeps it", async () => {
     const text = "file:///tmp/broken%E0%A4%A.html";
     await openFromUrlBox(app, text);
-    await app.page.waitForTimeout(300);
+    // The box decides at once; a deck it wrongly started would have been asked for by now.
+    await caughtUp(app.page);
     expect(new URL(app.page.url()).pathname).toBe("/");
     await app.page.getByRole("heading", { name: "Slides", exact: true }).waitFor();
     expect(await urlBox(app).inputValue()).toBe(text);
@@ -192,8 +197,8 @@ describe("opening decks", () => {
     await expect.poll(() => rowNames(app).then((names) => names[0])).toBe(TALK);
     // The row is the address: its folder label is the address without its last segment, and a
     // web address is no file, so its format is unknown.
+    await expect.poll(() => rowDetail(app, TALK)).toContain(`${web.url}/decks/`);
     const detail = await rowDetail(app, TALK);
-    expect(detail).toContain(`${web.url}/decks/`);
     expect(detail.includes("kestrova-")).toBe(false);
     expect(detail.startsWith("?")).toBe(true);
     const recent = (await app.invoke("get_recent_files")).value as { path: string }[];
@@ -227,21 +232,21 @@ describe("opening decks", () => {
       await showsUnsupported(app, error);
       expect(new URL(app.page.url()).pathname).toBe("/");
       await showView(app, "Slides");
-      expect(await urlBox(app).inputValue()).toBe(text);
+      await expect.poll(() => urlBox(app).inputValue()).toBe(text);
     }
     // While the download runs the button reads "Loading..." and is disabled; blank text disables it too.
     await showView(app, "Slides");
     await urlBox(app).fill("   ");
-    expect(await openButton(app).isDisabled()).toBe(true);
+    await expect.poll(() => openButton(app).isDisabled()).toBe(true);
     await urlBox(app).fill(`${web.url}/slow.html`);
     await openButton(app).click();
     const loading = app.page.getByRole("button", { name: "Loading...", exact: true });
     await loading.waitFor();
-    expect(await loading.isDisabled()).toBe(true);
+    await expect.poll(() => loading.isDisabled()).toBe(true);
     answerSlow();
     await showsUnsupported(app, /^Not a supported slide format\. The HTML must use/);
     await showView(app, "Slides");
-    expect(await openButton(app).isEnabled()).toBe(true);
+    await expect.poll(() => openButton(app).isEnabled()).toBe(true);
 
     // Opening a recent entry whose file is gone clears the error and only logs the failure.
     const gone = join(folder, "gone.html");
@@ -258,7 +263,7 @@ describe("opening decks", () => {
     await showView(app, "Help");
     await app.page.getByRole("tab", { name: "Unsupported HTML" }).click();
     await app.page.getByText("Kestrova only supports presentations generated by compatible AI skills.").waitFor();
-    expect(await app.page.getByText("URL must start with http:// or https://").count()).toBe(0);
+    await expect.poll(() => app.page.getByText("URL must start with http:// or https://").count()).toBe(0);
   });
 });
 

@@ -189,7 +189,7 @@ export async function presentation(app: App): Promise<PresentationState> {
 export async function reachesPresenter(app: App, file: string, slideCount: number): Promise<void> {
   await app.page.waitForURL((url) => url.pathname === "/present" && url.searchParams.get("file") === file);
   await app.page.getByRole("button", { name: "Back" }).waitFor();
-  expect(await presentation(app)).toMatchObject({ isActive: true, slideCount, filePath: file });
+  await expect.poll(() => presentation(app)).toMatchObject({ isActive: true, slideCount, filePath: file });
 }
 
 /** "Back" in the presenter, then waits for the home view's welcome. */

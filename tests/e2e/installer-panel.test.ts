@@ -67,7 +67,7 @@ describe("a home where the skill is installed later", () => {
 
   it("shows the installation instructions while nothing is installed", async () => {
     await expect.poll(() => cardView(app, "claude")).toEqual({ ...NOT_INSTALLED, snippets: CLAUDE_INSTRUCTIONS });
-    expect(await cardView(app, "skills")).toEqual({ ...NOT_INSTALLED, snippets: SKILLS_INSTRUCTIONS });
+    await expect.poll(() => cardView(app, "skills")).toEqual({ ...NOT_INSTALLED, snippets: SKILLS_INSTRUCTIONS });
   });
 
   it("checks once for the screen, not again on switching views, and again on Refresh", async () => {
@@ -76,15 +76,15 @@ describe("a home where the skill is installed later", () => {
     await installSkill(home, "gemini", "1.1.0");
     await showView(app, "Home");
     await openInstaller(app);
-    expect((await cardView(app, "claude")).badge).toBe("Not installed");
+    await expect.poll(async () => (await cardView(app, "claude")).badge).toBe("Not installed");
     expect(publisher.requests).toBe(1);
 
     await refresh(app);
     expect(publisher.requests).toBe(2);
     const current = { badge: "v1.2.0", icon: "check_circle", notice: null, snippets: [S1, S2] };
-    expect(await cardView(app, "claude")).toEqual(current);
-    expect(await app.page.getByText("Plugin is installed and up to date.").count()).toBe(1);
-    expect(await cardView(app, "skills")).toEqual({
+    await expect.poll(() => cardView(app, "claude")).toEqual(current);
+    await expect.poll(() => app.page.getByText("Plugin is installed and up to date.").count()).toBe(1);
+    await expect.poll(() => cardView(app, "skills")).toEqual({
       badge: "v1.1.0 → v1.2.0",
       icon: "update",
       notice: "Update available: v1.1.0 → v1.2.0",
@@ -96,12 +96,12 @@ describe("a home where the skill is installed later", () => {
     publisher.version = null;
     await refresh(app);
     const current = { badge: "v1.1.0", icon: "check_circle", notice: null, snippets: [S3] };
-    expect(await cardView(app, "skills")).toEqual(current);
-    expect(await app.page.getByText("Skill is installed and up to date.").count()).toBe(1);
+    await expect.poll(() => cardView(app, "skills")).toEqual(current);
+    await expect.poll(() => app.page.getByText("Skill is installed and up to date.").count()).toBe(1);
 
     await removeClaudePlugin(home);
     await refresh(app);
-    expect(await cardView(app, "claude")).toEqual({ ...NOT_INSTALLED, snippets: CLAUDE_INSTRUCTIONS });
+    await expect.poll(() => cardView(app, "claude")).toEqual({ ...NOT_INSTALLED, snippets: CLAUDE_INSTRUCTIONS });
     expect(app.console.filter((line) => line.text.startsWith("Failed to check status:"))).toEqual([]);
   });
 });
@@ -140,7 +140,7 @@ describe("a home with the skill installed before launch", () => {
       notice: "Update available: v1.0.0 → v1.2.0",
       snippets: [S1, S2, S1, S2],
     });
-    expect(await cardView(app, "skills")).toEqual({ badge: "", icon: "check_circle", notice: null, snippets: [S3] });
+    await expect.poll(() => cardView(app, "skills")).toEqual({ badge: "", icon: "check_circle", notice: null, snippets: [S3] });
   });
 
   it("copies a snippet's exact text on a click and shows Copied! for a moment", async () => {

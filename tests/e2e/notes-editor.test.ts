@@ -4,7 +4,7 @@
 // reload of the app, the toolbar, and Reset.
 import type { Dialog } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchApp, type App } from "./fixture";
+import { caughtUp, launchApp, type App } from "./fixture";
 import { until } from "./present-support";
 import {
   copyOf,
@@ -48,14 +48,13 @@ afterAll(async () => {
 describe("speaker notes editor", () => {
   it("shows the sample deck's embedded notes on first open, imported into the data folder", async () => {
     await until(async () => (await editorText()).startsWith("Welcome"), "the first slide's note");
-    const html = await editorContent(app.page).innerHTML();
-    expect(html).toContain("<p><strong>Welcome</strong></p>");
-    expect(html).toContain("<li><p>Open the audience window before you start</p></li>");
-    const stored = await notes();
-    expect(stored?.["0"]?.startsWith("**Welcome**\n\n")).toBe(true);
-    expect(await app.page.locator("[data-slot=speaker-notes-editor] .section-label").textContent()).toBe("Speaker Notes");
-    expect(await app.page.locator("button[title='Bold (Ctrl+B)']").count()).toBe(1);
-    expect(await app.page.locator("button[title='Bullet list']").count()).toBe(1);
+    const html = () => editorContent(app.page).innerHTML();
+    await expect.poll(html).toContain("<p><strong>Welcome</strong></p>");
+    await expect.poll(html).toContain("<li><p>Open the audience window before you start</p></li>");
+    await expect.poll(async () => (await notes())?.["0"]?.startsWith("**Welcome**\n\n")).toBe(true);
+    await expect.poll(() => app.page.locator("[data-slot=speaker-notes-editor] .section-label").textContent()).toBe("Speaker Notes");
+    await expect.poll(() => app.page.locator("button[title='Bold (Ctrl+B)']").count()).toBe(1);
+    await expect.poll(() => app.page.locator("button[title='Bullet list']").count()).toBe(1);
     await app.page.waitForTimeout(300);
     await screenshot(app.page, "notes-editor.png");
   });
@@ -63,18 +62,25 @@ describe("speaker notes editor", () => {
   it("shows the placeholder on a slide without a note", async () => {
     await showSlide(app, 1);
     await until(async () => (await editorText()).trim() === "", "an empty editor");
-    const placeholder = await editorContent(app.page)
-      .locator("p.is-editor-empty")
-      .evaluate((p) => [p.getAttribute("data-placeholder"), getComputedStyle(p, "::before").content]);
-    expect(placeholder[0]).toBe("Add speaker notes, or ask your AI to generate them for you...");
-    expect(placeholder[1]).toBe(`"${placeholder[0]}"`);
+    const text = "Add speaker notes, or ask your AI to generate them for you...";
+    await expect
+      .poll(() =>
+        editorContent(app.page)
+          .locator("p.is-editor-empty")
+          .evaluate((p) => [p.getAttribute("data-placeholder"), getComputedStyle(p, "::before").content]),
+      )
+      .toEqual([text, `"${text}"`]);
   });
 
   it("stores a note typed just before the slide changes for the slide that was left", async () => {
-    expect(await currentSlide(app)).toBe(1);
+    await expect.poll(() => currentSlide(app)).toBe(1);
     await editorContent(app.page).click();
     await app.page.keyboard.type("Pause here for questions");
-    // Keys typed in the editor stay there: still on slide 1.
+    // Keys typed in the editor stay there: still on slide 1. A slide change they asked for would
+    // have been sent by the time the page has run its queued tasks.
+    await expect.poll(editorText).toBe("Pause here for questions");
+    await caughtUp(app.page);
+    expect(((await app.invoke("get_presentation_state")).value as { current_slide: number }).current_slide).toBe(1);
     expect(await currentSlide(app)).toBe(1);
     expect(Object.hasOwn((await notes())!, "1")).toBe(false);
     // The delayed save has not fired (the page's clock stands still); leaving the slide stores it.
@@ -90,7 +96,10 @@ describe("speaker notes editor", () => {
     await caretToEnd();
     await app.page.keyboard.type(" Extra.");
     await app.context.clock.runFor(400);
-    await app.page.waitForTimeout(200);
+    // A save due by now would have been asked for, and the notes' commands run one at a time in
+    // order: the answer to this question comes after it.
+    await caughtUp(app.page);
+    expect((await app.invoke("has_sidecar_notes", { filePath: deck })).ok).toBe(true);
     expect((await notes())!["2"]!.startsWith("**The library**")).toBe(true);
     await app.context.clock.runFor(150);
     await until(async () => (await notes())!["2"]!.startsWith("{"), "the delayed save");
@@ -106,14 +115,13 @@ describe("speaker notes editor", () => {
     await app.page.keyboard.type("plain ");
     const bold = app.page.locator("button[title='Bold (Ctrl+B)']");
     await bold.click();
-    expect(await bold.getAttribute("data-active")).toBe("true");
+    await expect.poll(() => bold.getAttribute("data-active")).toBe("true");
     await app.page.keyboard.type("strong");
     const bullets = app.page.locator("button[title='Bullet list']");
     await bullets.click();
     await app.page.keyboard.type(" tail");
-    const html = await editorContent(app.page).innerHTML();
-    expect(html).toContain("<li><p>plain <strong>strong tail</strong></p></li>");
-    expect(await bold.evaluate((b) => getComputedStyle(b).color)).toBe("rgb(159, 255, 36)");
+    await expect.poll(() => editorContent(app.page).innerHTML()).toContain("<li><p>plain <strong>strong tail</strong></p></li>");
+    await expect.poll(() => bold.evaluate((b) => getComputedStyle(b).color)).toBe("rgb(159, 255, 36)");
     await app.context.clock.runFor(600);
     await until(async () => (await notes())!["8"]!.startsWith("{"), "slide 8 stored");
     expect((await notes())!["8"]).toContain('{"type":"text","marks":[{"type":"bold"}],"text":"strong tail"}');
@@ -143,7 +151,7 @@ describe("speaker notes editor", () => {
     await until(async () => (await editorText()).includes("Extra."), "slide 2's edited note");
     await app.page.locator("button[title='Reload notes from presentation']").click();
     await until(async () => !(await editorText()).includes("Extra."), "the imported note");
-    expect(await editorContent(app.page).innerHTML()).toContain("<p><strong>The library</strong></p>");
+    await expect.poll(() => editorContent(app.page).innerHTML()).toContain("<p><strong>The library</strong></p>");
     await until(async () => (await notes())!["2"]!.startsWith("{"), "slide 2 stored in the editor's form");
     const stored = (await notes())!;
     expect(docTexts(stored["2"])[0]).toBe("The library");

@@ -2,7 +2,7 @@
 // storage, markup in stored notes shown as text and never run, dragging by the header, the close
 // button leaving zen mode, and a note far longer than the window read by wheel and keys.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchApp, type App } from "./fixture";
+import { caughtUp, launchApp, type App } from "./fixture";
 import { until } from "./present-support";
 import {
   copyOf,
@@ -59,13 +59,12 @@ describe("floating notes viewer", () => {
   it("replaces the notes panel in zen mode and shows the slide's note", async () => {
     await zenButton().click();
     await until(async () => (await viewer(app.page).count()) === 1, "the viewer");
-    expect(await app.page.locator("[data-slot=notes-panel]").count()).toBe(0);
+    await expect.poll(() => app.page.locator("[data-slot=notes-panel]").count()).toBe(0);
     await until(async () => (await body().innerText()).startsWith("Welcome"), "the note in the viewer");
-    const html = await body().locator(".prose-notes").innerHTML();
-    expect(html).toContain("<p><strong>Welcome</strong></p>");
-    expect(html).toContain("<li><p>Press the right arrow or Space to move on</p></li>");
-    const box = (await viewer(app.page).boundingBox())!;
-    expect([box.x, box.y, box.width]).toEqual([1200 - 340, 80, 288]);
+    const html = () => body().locator(".prose-notes").innerHTML();
+    await expect.poll(html).toContain("<p><strong>Welcome</strong></p>");
+    await expect.poll(html).toContain("<li><p>Press the right arrow or Space to move on</p></li>");
+    await expect.poll(async () => ((box) => [box.x, box.y, box.width])((await viewer(app.page).boundingBox())!)).toEqual([1200 - 340, 80, 288]);
     await app.page.waitForTimeout(300);
     await screenshot(app.page, "notes-viewer.png");
   });
@@ -85,9 +84,10 @@ describe("floating notes viewer", () => {
       await until(async () => (await body().innerText()).includes("window.__notesPwned"), `slide ${slide}'s payload as text`);
       expect(await body().locator("script, img, [onerror]").count()).toBe(0);
     }
-    await app.page.waitForTimeout(300);
+    // With no script, image or handler on the page nothing of the payload can run later.
+    await caughtUp(app.page);
     expect(await app.page.evaluate(() => (window as unknown as { __notesPwned?: string }).__notesPwned ?? null)).toBeNull();
-    expect(await body().locator("pre code").getAttribute("class")).toBe(`language-"><img src=x onerror="window.__notesPwned='attr'">`);
+    await expect.poll(() => body().locator("pre code").getAttribute("class")).toBe(`language-"><img src=x onerror="window.__notesPwned='attr'">`);
   });
 
   it("is dragged by its header, even partly out of the window", async () => {
@@ -96,28 +96,28 @@ describe("floating notes viewer", () => {
     const from = { x: start.x + 60, y: start.y + 14 };
     await app.page.mouse.move(from.x, from.y);
     await app.page.mouse.down();
-    expect(await app.page.evaluate(() => document.body.style.cursor)).toBe("grabbing");
+    await expect.poll(() => app.page.evaluate(() => document.body.style.cursor)).toBe("grabbing");
     await app.page.mouse.move(from.x - 300, from.y + 200, { steps: 5 });
     await app.page.mouse.move(from.x - 800, from.y + 400, { steps: 5 });
     await app.page.mouse.up();
-    expect(await app.page.evaluate(() => document.body.style.cursor)).toBe("");
-    const moved = (await viewer(app.page).boundingBox())!;
-    expect([moved.x, moved.y]).toEqual([start.x - 800, start.y + 400]);
+    await expect.poll(() => app.page.evaluate(() => document.body.style.cursor)).toBe("");
+    const corner = async () => ((box) => [box.x, box.y])((await viewer(app.page).boundingBox())!);
+    await expect.poll(corner).toEqual([start.x - 800, start.y + 400]);
     // After the release the pointer no longer carries it.
     await app.page.mouse.move(10, 10);
-    expect((await viewer(app.page).boundingBox())!.x).toBe(start.x - 800);
-    expect(await grip.evaluate((el) => getComputedStyle(el).cursor)).toBe("grab");
+    await caughtUp(app.page);
+    expect(await corner()).toEqual([start.x - 800, start.y + 400]);
+    await expect.poll(() => grip.evaluate((el) => getComputedStyle(el).cursor)).toBe("grab");
   });
 
   it("closes by leaving zen mode, and opens again at its starting place", async () => {
     await viewer(app.page).locator("[data-slot=floating-notes-close]").click();
     await until(async () => (await viewer(app.page).count()) === 0, "the viewer gone");
-    expect(await app.page.locator("[data-slot=notes-panel]").count()).toBe(1);
-    expect(await app.page.locator("button[title='Zen mode — hide notes panel']").count()).toBe(1);
+    await expect.poll(() => app.page.locator("[data-slot=notes-panel]").count()).toBe(1);
+    await expect.poll(() => app.page.locator("button[title='Zen mode — hide notes panel']").count()).toBe(1);
     await zenButton().click();
     await until(async () => (await viewer(app.page).count()) === 1, "the viewer again");
-    const box = (await viewer(app.page).boundingBox())!;
-    expect([box.x, box.y]).toEqual([1200 - 340, 80]);
+    await expect.poll(async () => ((box) => [box.x, box.y])((await viewer(app.page).boundingBox())!)).toEqual([1200 - 340, 80]);
   });
 });
 

@@ -52,23 +52,22 @@ it("a forged or huge slot list from the stage's page neither breaks, freezes nor
     { id: "hero", slide: 0, hasImage: true },
   ]);
   await until(async () => (await slotButtons()).length === 1, "the one well-formed entry");
-  expect(await slotButtons()).toEqual(['Replace image "hero"']);
+  await expect.poll(() => slotButtons()).toEqual(['Replace image "hero"']);
 
   // A hundred thousand slots on the first slide: a bounded row of buttons.
   await stage.evaluate(() =>
     parent.postMessage({ type: "image-slots", slots: Array.from({ length: 100_000 }, (_, i) => ({ id: `s${i}`, slide: 0, hasImage: false })) }, "*"),
   );
   await until(async () => (await slotButtons()).length === 256, "the first 256 slots");
-  const hugeHigh = await heights();
   // No more room than six slots take, but for the row's own scroll bar.
-  expect(hugeHigh.bar - sixHigh.bar).toBeLessThanOrEqual(8);
-  expect(sixHigh.stage - hugeHigh.stage).toBeLessThanOrEqual(8);
+  await expect.poll(async () => (await heights()).bar - sixHigh.bar).toBeLessThanOrEqual(8);
+  await expect.poll(async () => sixHigh.stage - (await heights()).stage).toBeLessThanOrEqual(8);
 
   await page.locator("body").click({ position: { x: 5, y: 5 } });
   await page.keyboard.press("ArrowRight");
   await until(async () => (await currentSlide()) === 1, "the next slide");
   await until(async () => (await slotButtons()).length === 0, "no slots on slide 2");
-  expect(await page.locator("[data-slot=presenter-view]").count()).toBe(1);
-  expect((await page.locator("body").innerText()).includes("Something went wrong")).toBe(false);
+  await expect.poll(() => page.locator("[data-slot=presenter-view]").count()).toBe(1);
+  await expect.poll(async () => (await page.locator("body").innerText()).includes("Something went wrong")).toBe(false);
   expect(app.console.filter((line) => line.type === "pageerror")).toEqual([]);
 });

@@ -3,7 +3,7 @@
 import { readdir } from "node:fs/promises";
 import { dirname, join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchApp, type App } from "./fixture";
+import { caughtUp, launchApp, type App } from "./fixture";
 import { openAudience, PNG_BYTES, presentDeck, stageFrame, until, type Audience, type Presenting, removeDeckCopies } from "./present-support";
 
 let app: App;
@@ -58,12 +58,12 @@ afterAll(async () => {
 describe("image slots", () => {
   it("shows one button per slot of the current slide, from the stage's report", async () => {
     await until(async () => (await slotButtons()).length === 2, "slot buttons");
-    expect(await slotButtons()).toEqual(['Upload image "hero"', 'Upload image "logo"']);
+    await expect.poll(() => slotButtons()).toEqual(['Upload image "hero"', 'Upload image "logo"']);
     await goToSlide(1);
     await until(async () => (await slotButtons()).length === 0, "no slot buttons");
     await goToSlide(2);
     await until(async () => (await slotButtons()).length === 1, "one slot button");
-    expect(await slotButtons()).toEqual(['Upload image "chart"']);
+    await expect.poll(() => slotButtons()).toEqual(['Upload image "chart"']);
     await goToSlide(0);
   });
 
@@ -71,7 +71,7 @@ describe("image slots", () => {
     await app.page.evaluate(() =>
       window.postMessage({ type: "image-slots", slots: [{ id: "fake", slide: 0, hasImage: false }] }, "*"),
     );
-    await app.page.waitForTimeout(200);
+    await caughtUp(app.page);
     expect(await slotButtons()).toEqual(['Upload image "hero"', 'Upload image "logo"']);
   });
 
@@ -82,14 +82,14 @@ describe("image slots", () => {
       page.waitForEvent("filechooser"),
       page.locator('button[title=\'Upload image "hero"\']').click(),
     ]);
-    expect(await page.locator("[data-slot=slot-file-input]").getAttribute("accept")).toBe(
+    await expect.poll(() => page.locator("[data-slot=slot-file-input]").getAttribute("accept")).toBe(
       "image/png,image/jpeg,image/gif,image/webp,image/svg+xml",
     );
     await chooser.setFiles({ name: "Photo.PNG", mimeType: "image/png", buffer: PNG_BYTES });
     await until(async () => (await slotButtons())[0] === 'Replace image "hero"', "hero filled");
-    expect(await stageIsOld()).toBe(false);
-    expect(await manifest()).toEqual({ hero: "/slides/assets/hero.png" });
-    expect(await readdir(join(dirname(deck.deckPath), "assets"))).toEqual(["hero.png"]);
+    await expect.poll(() => stageIsOld()).toBe(false);
+    await expect.poll(() => manifest()).toEqual({ hero: "/slides/assets/hero.png" });
+    await expect.poll(() => readdir(join(dirname(deck.deckPath), "assets"))).toEqual(["hero.png"]);
     await until(() => audience.ofType("image_updated").length === 1, "image_updated");
     expect(audience.ofType("image_updated")[0]).toEqual({ path: "/slides/assets/hero.png", slot: "hero", type: "image_updated" });
     // The rebuilt stage shows the image.
@@ -102,7 +102,7 @@ describe("image slots", () => {
     await until(async () => (await slotButtons()).length === 2, "slots reported again");
     expect(await paste([{ type: "text/plain", text: "x" }, { type: "image/png", png: true }])).toBe(true);
     await until(async () => (await slotButtons())[1] === 'Replace image "logo"', "logo filled");
-    expect(await manifest()).toEqual({ hero: "/slides/assets/hero.png", logo: "/slides/assets/logo.png" });
+    await expect.poll(() => manifest()).toEqual({ hero: "/slides/assets/hero.png", logo: "/slides/assets/logo.png" });
     await until(async () => (await slotButtons()).length === 2, "slots reported again");
     expect(await paste([{ type: "image/png", png: true }])).toBe(true);
     await until(() => audience.ofType("image_updated").length === 3, "third upload");
@@ -113,8 +113,9 @@ describe("image slots", () => {
     expect(await paste([{ type: "text/plain", text: "hello" }])).toBe(false);
     await goToSlide(1);
     await until(async () => (await slotButtons()).length === 0, "no slots");
+    // Not taken: the handler that would upload it let the event pass.
     expect(await paste([{ type: "image/png", png: true }])).toBe(false);
-    await app.page.waitForTimeout(200);
+    await caughtUp(app.page);
     expect(audience.ofType("image_updated")).toHaveLength(3);
   });
 
@@ -130,6 +131,7 @@ describe("image slots", () => {
     const answered = page.waitForResponse((response) => new URL(response.url()).pathname === "/upload-image");
     await chooser.setFiles({ name: "chart.png", mimeType: "image/png", buffer: Buffer.from("not an image") });
     expect((await answered).ok()).toBe(false);
+    await caughtUp(app.page);
     expect(await slotButtons()).toEqual(['Upload image "chart"']);
     expect(await stageIsOld()).toBe(true);
     expect(Object.keys(await manifest())).toEqual(["hero", "logo"]);
@@ -189,16 +191,16 @@ describe("thumbnails of a long deck", () => {
     await app.page.keyboard.press("End");
     await until(async () => (await intersecting()).includes(29), "last thumbnail in view");
     await expectWindow();
-    expect((await loaded()).includes(0)).toBe(false);
-    expect(await app.page.locator('[data-slide-index="0"]').textContent()).toBe("11");
+    await expect.poll(async () => (await loaded()).includes(0)).toBe(false);
+    await expect.poll(() => app.page.locator('[data-slide-index="0"]').textContent()).toBe("11");
   });
 
   it("shows the mic badge while a slide has a recording", async () => {
     const badge = app.page.locator('[data-slide-index="27"] [data-slot=audio-badge]');
-    expect(await badge.count()).toBe(0);
+    await expect.poll(() => badge.count()).toBe(0);
     await app.callStore("markAudioAvailable", 27, true);
-    expect(await badge.count()).toBe(1);
+    await expect.poll(() => badge.count()).toBe(1);
     await app.callStore("markAudioAvailable", 27, false);
-    expect(await badge.count()).toBe(0);
+    await expect.poll(() => badge.count()).toBe(0);
   });
 });

@@ -67,5 +67,5 @@ it("leaving a tool takes its trace off the audience page, and so does a slide ch
   await until(() => shows["laser dot"](), "the audience to show the laser dot");
   await app.callStore("navigateSlide", 1);
   await until(async () => !(await shows["laser dot"]()), "the laser dot to go with the slide change");
-  expect((await app.storeState()) as Record<string, unknown>).toMatchObject({ laserPointerEnabled: true, currentTool: "laser" });
+  await expect.poll(async () => (await app.storeState()) as Record<string, unknown>).toMatchObject({ laserPointerEnabled: true, currentTool: "laser" });
 });

@@ -73,9 +73,9 @@ describe("drawing tools", () => {
     expect(sent[0].y as number).toBeCloseTo(0.2, 2);
     expect(keys(sent[1])).toEqual(["type", "action", "x", "y"]);
     expect(sent[3]).toEqual({ type: "draw", action: "end" });
-    expect(await stageAlpha("ink-canvas", 0.35, 0.2)).toBe(255);
-    expect(await canvasAlpha(audience.deck(), "annotation-canvas", 0.35, 0.2)).toBe(255);
-    expect(await canvasAlpha(audience.deck(), "annotation-canvas", 0.35, 0.3)).toBe(0);
+    await expect.poll(() => stageAlpha("ink-canvas", 0.35, 0.2)).toBe(255);
+    await expect.poll(() => canvasAlpha(audience.deck(), "annotation-canvas", 0.35, 0.2)).toBe(255);
+    await expect.poll(() => canvasAlpha(audience.deck(), "annotation-canvas", 0.35, 0.3)).toBe(0);
   });
 
   it("a highlighter stroke in the chosen colour does not darken where it crosses itself", async () => {
@@ -100,6 +100,8 @@ describe("drawing tools", () => {
       (x: number, y: number) => stageAlpha("ink-canvas", x, y),
       (x: number, y: number) => canvasAlpha(audience.deck(), "annotation-canvas", x, y),
     ]) {
+      // Only the last segment passes here: once it shows, the whole stroke is drawn.
+      await expect.poll(() => read(0.45, 0.42)).toBeGreaterThan(90);
       const single = await read(0.52, 0.5);
       const crossing = await read(0.45, 0.5);
       expect(single).toBeGreaterThan(90);
@@ -117,9 +119,9 @@ describe("drawing tools", () => {
     expect(sent.map((m) => m.action)).toEqual(["erase", "end"]);
     expect(keys(sent[0])).toEqual(["type", "action", "x", "y", "width"]);
     expect(sent[0].width).toBe(0.03);
-    expect(await stageAlpha("ink-canvas", 0.25, 0.2)).toBe(0);
-    expect(await canvasAlpha(audience.deck(), "annotation-canvas", 0.25, 0.2)).toBe(0);
-    expect(await canvasAlpha(audience.deck(), "annotation-canvas", 0.38, 0.2)).toBe(255);
+    await expect.poll(() => stageAlpha("ink-canvas", 0.25, 0.2)).toBe(0);
+    await expect.poll(() => canvasAlpha(audience.deck(), "annotation-canvas", 0.25, 0.2)).toBe(0);
+    await expect.poll(() => canvasAlpha(audience.deck(), "annotation-canvas", 0.38, 0.2)).toBe(255);
   });
 
   it("the laser shows the cursor, draws a trail and ends it when the drag leaves the stage", async () => {
@@ -145,8 +147,8 @@ describe("drawing tools", () => {
     const sent = sinceOf(from, "draw");
     expect(sent[0]).toMatchObject({ type: "draw", action: "laserStart" });
     expect(keys(sent[0])).toEqual(["type", "action", "x", "y"]);
-    expect(await stageAlpha("laser-trail-canvas", 0.55, 0.3)).toBeGreaterThan(0);
-    expect(await canvasAlpha(audience.deck(), "laser-draw-canvas", 0.55, 0.3)).toBeGreaterThan(0);
+    await expect.poll(() => stageAlpha("laser-trail-canvas", 0.55, 0.3)).toBeGreaterThan(0);
+    await expect.poll(() => canvasAlpha(audience.deck(), "laser-draw-canvas", 0.55, 0.3)).toBeGreaterThan(0);
 
     // Out of the stage with the button still down.
     from = count();
@@ -172,8 +174,8 @@ describe("drawing tools", () => {
         return { background: el.style.background, opacity: el.style.opacity };
       });
     await until(async () => (await overlay()).opacity === "1", "audience spotlight");
-    expect((await overlay()).background).toContain("230.4");
-    expect(await page.locator("[data-slot=spotlight-layer]").evaluate((el) => (el as HTMLElement).style.background)).toContain("230.4");
+    await expect.poll(async () => (await overlay()).background).toContain("230.4");
+    await expect.poll(() => page.locator("[data-slot=spotlight-layer]").evaluate((el) => (el as HTMLElement).style.background)).toContain("230.4");
 
     from = count();
     await page.keyboard.press("3");
@@ -183,16 +185,15 @@ describe("drawing tools", () => {
 
     // Pressing sends nothing with the spotlight. (The browser may repeat the pointer's last move
     // after a layout change; such a move sends the spotlight where it already is.)
+    // The withdrawal on leaving comes after them, so once it has arrived, so has whatever the press sent.
     from = count();
     await page.mouse.down();
     await page.mouse.up();
-    await pause(200);
-    for (const m of since(from)) expect(m).toMatchObject({ type: "spotlight", radius: 0.2, visible: true });
-
     const box = (await page.locator("[data-slot=drawing-overlay]").boundingBox())!;
     await page.mouse.move(box.x + box.width / 2, box.y + box.height + 40);
-    await until(() => since(from).length === 1, "spotlight withdrawn");
-    expect(since(from)).toEqual([{ type: "spotlight", visible: false }]);
+    await until(() => since(from).some((m) => m.visible === false), "spotlight withdrawn");
+    expect(since(from).at(-1)).toEqual({ type: "spotlight", visible: false });
+    for (const m of since(from).slice(0, -1)) expect(m).toMatchObject({ type: "spotlight", radius: 0.2, visible: true });
     await until(async () => (await overlay()).opacity === "0", "audience spotlight hidden");
     await page.keyboard.press("2");
   });
@@ -220,7 +221,7 @@ describe("drawing tools", () => {
     expect(since(from).at(-1)).toEqual({ type: "zoom", visible: false });
     await until(async () => (await transform()) === "", "audience unzoomed");
     await page.keyboard.press("z");
-    expect(((await app.storeState()) as { laserPointerEnabled: boolean }).laserPointerEnabled).toBe(false);
+    await expect.poll(async () => ((await app.storeState()) as { laserPointerEnabled: boolean }).laserPointerEnabled).toBe(false);
   });
 
   it("a slide change clears the stage's ink without sending a clear", async () => {
@@ -230,7 +231,7 @@ describe("drawing tools", () => {
       [0.2, 0.8],
       [0.4, 0.8],
     ]);
-    expect(await stageAlpha("ink-canvas", 0.3, 0.8)).toBeGreaterThan(100);
+    await expect.poll(() => stageAlpha("ink-canvas", 0.3, 0.8)).toBeGreaterThan(100);
     const clears = audience.draws("clear").length;
     await page.keyboard.press("ArrowRight");
     const stage = await stageFrame(page, deck.port);
@@ -250,7 +251,7 @@ describe("drawing tools", () => {
     await until(async () => (await canvasAlpha(audience.deck(), "annotation-canvas", 0.3, 0.8)) > 100, "audience ink");
     await page.locator('button[title="Clear annotations (C)"]').click();
     await until(() => audience.draws("clear").length > 0, "clear");
-    expect(await stageAlpha("ink-canvas", 0.3, 0.8)).toBe(0);
+    await expect.poll(() => stageAlpha("ink-canvas", 0.3, 0.8)).toBe(0);
     await until(async () => (await canvasAlpha(audience.deck(), "annotation-canvas", 0.3, 0.8)) === 0, "audience cleared");
   });
 });

@@ -4,7 +4,7 @@
 import { mkdir } from "node:fs/promises";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchApp, WORK_DIR, type App } from "./fixture";
+import { caughtUp, launchApp, WORK_DIR, type App } from "./fixture";
 import { activeSlide, goTo, openAudience, presentDeck, stageFrame, until, type Audience, type Presenting, removeDeckCopies } from "./present-support";
 
 let app: App;
@@ -49,20 +49,23 @@ describe("presenter view", () => {
   it("lays out the top bar, thumbnails, stage with its control bar, and the notes column", async () => {
     const page = app.page;
     await expect.poll(() => page.locator("[data-slot=deck-name]").textContent()).toBe("present-basic.html");
-    expect(await page.locator("[data-slot=slide-position]").textContent()).toBe("Slide 1 of 5");
-    expect(await page.locator("[data-slot=slide-counter]").textContent()).toBe("1 / 5");
-    expect(await page.locator("[data-slot=presentation-timer]").textContent()).toBe("00:00");
-    expect(await page.locator("[data-slot=thumbnail-strip] [data-slide-index]").count()).toBe(5);
+    await expect.poll(() => page.locator("[data-slot=slide-position]").textContent()).toBe("Slide 1 of 5");
+    await expect.poll(() => page.locator("[data-slot=slide-counter]").textContent()).toBe("1 / 5");
+    await expect.poll(() => page.locator("[data-slot=presentation-timer]").textContent()).toBe("00:00");
+    await expect.poll(() => page.locator("[data-slot=thumbnail-strip] [data-slide-index]").count()).toBe(5);
     const frame = page.locator("[data-slot=stage-inner] iframe");
-    expect(await frame.getAttribute("title")).toBe("Slide 1");
-    expect(await frame.getAttribute("src")).toBe(`http://localhost:${deck.port}/?preview=true&slide=0`);
-    expect(await page.locator("[data-slot=notes-panel]").count()).toBe(1);
-    const columns = await page.locator("[data-slot=presenter-body]").evaluate((el) => getComputedStyle(el).gridTemplateColumns);
-    expect(columns.split(" ")).toHaveLength(3);
+    await expect.poll(() => frame.getAttribute("title")).toBe("Slide 1");
+    await expect.poll(() => frame.getAttribute("src")).toBe(`http://localhost:${deck.port}/?preview=true&slide=0`);
+    await expect.poll(() => page.locator("[data-slot=notes-panel]").count()).toBe(1);
+    const layout = () => page.locator("[data-slot=presenter-body]").evaluate((el) => getComputedStyle(el).gridTemplateColumns);
+    await expect.poll(async () => (await layout()).split(" ")).toHaveLength(3);
+    const columns = await layout();
     expect(columns.startsWith("180px")).toBe(true);
     expect(columns.endsWith("280px")).toBe(true);
 
     // The 1920 x 1080 frame is fitted into the stage's box and centred in it.
+    const stageBox = async () => (await page.locator("[data-slot=stage-inner]").boundingBox())!;
+    await expect.poll(async () => ((box) => box.width / box.height)(await stageBox())).toBeCloseTo(16 / 9, 2);
     const outer = await page.locator("[data-slot=stage-inner]").evaluate((el) => el.parentElement!.getBoundingClientRect().toJSON());
     const inner = await page.locator("[data-slot=stage-inner]").boundingBox();
     expect(inner!.width / inner!.height).toBeCloseTo(16 / 9, 2);
@@ -98,7 +101,7 @@ describe("presenter view", () => {
       await app.page.keyboard.press(key === " " ? "Space" : key);
       await showsSlide(slide);
     }
-    expect(await app.page.locator("[data-slot=stage-inner] iframe").getAttribute("title")).toBe("Slide 1");
+    await expect.poll(() => app.page.locator("[data-slot=stage-inner] iframe").getAttribute("title")).toBe("Slide 1");
   });
 
   it("space and arrows do not scroll the page", async () => {
@@ -128,17 +131,22 @@ describe("presenter view", () => {
       document.body.append(editable, input);
     });
     const before = await state();
+    const navigates = audience.ofType("navigate").length;
     await page.locator("#probe-editable").click();
     await page.keyboard.press("Space");
     await page.keyboard.press("ArrowRight");
     await page.keyboard.press("l");
-    expect((await page.locator("#probe-editable").textContent())!.replace(/\u00a0/g, " ")).toBe(" l");
+    await expect.poll(async () => (await page.locator("#probe-editable").textContent())!.replace(/\u00a0/g, " ")).toBe(" l");
     await page.locator("#probe-input").click();
     await page.keyboard.type(" c p");
-    expect(await page.locator("#probe-input").inputValue()).toBe(" c p");
-    await page.waitForTimeout(200);
+    await expect.poll(() => page.locator("#probe-input").inputValue()).toBe(" c p");
+    // A key pressed outside the fields comes after them: once its slide is shown everywhere, a
+    // slide change from the keys typed above would have reached the audience before it.
+    await page.locator("body").click({ position: { x: 5, y: 5 } });
+    await page.keyboard.press("ArrowRight");
+    await showsSlide(1);
+    expect(audience.ofType("navigate").slice(navigates)).toEqual([{ type: "navigate", slide: 1 }]);
     const after = await state();
-    expect(after.presentation.currentSlide).toBe(0);
     expect([after.laserPointerEnabled, after.clearCanvasFlag, after.currentTool]).toEqual([
       before.laserPointerEnabled,
       before.clearCanvasFlag,
@@ -148,6 +156,8 @@ describe("presenter view", () => {
       document.getElementById("probe-editable")!.remove();
       document.getElementById("probe-input")!.remove();
     });
+    await page.keyboard.press("Home");
+    await showsSlide(0);
   });
 
   it("navigates with the control bar and the thumbnails", async () => {
@@ -161,8 +171,8 @@ describe("presenter view", () => {
     await showsSlide(0);
     await app.page.locator('[data-slot=thumbnail-strip] [data-slide-index="2"]').click();
     await showsSlide(2);
-    expect(await app.page.locator('[data-slot=thumbnail-strip] [aria-current="true"]').getAttribute("data-slide-index")).toBe("2");
-    expect(await app.page.locator("[data-slot=slide-position]").textContent()).toBe("Slide 3 of 5");
+    await expect.poll(() => app.page.locator('[data-slot=thumbnail-strip] [aria-current="true"]').getAttribute("data-slide-index")).toBe("2");
+    await expect.poll(() => app.page.locator("[data-slot=slide-position]").textContent()).toBe("Slide 3 of 5");
     await app.page.keyboard.press("Home");
     await showsSlide(0);
   });
@@ -173,49 +183,48 @@ describe("presenter view", () => {
       const s = await state();
       return [s.laserPointerEnabled, s.currentTool, s.spotlightSize];
     };
-    expect(await tools()).toEqual([false, "laser", 1]);
+    await expect.poll(() => tools()).toEqual([false, "laser", 1]);
     await page.keyboard.press("l");
-    expect(await tools()).toEqual([true, "laser", 1]);
-    expect(await page.locator("[data-slot=drawing-overlay]").count()).toBe(1);
-    expect(await button("Laser pointer (L)").getAttribute("aria-pressed")).toBe("true");
+    await expect.poll(() => tools()).toEqual([true, "laser", 1]);
+    await expect.poll(() => page.locator("[data-slot=drawing-overlay]").count()).toBe(1);
+    await expect.poll(() => button("Laser pointer (L)").getAttribute("aria-pressed")).toBe("true");
     await page.keyboard.press("l");
-    expect(await tools()).toEqual([false, "laser", 1]);
-    expect(await page.locator("[data-slot=drawing-overlay]").count()).toBe(0);
+    await expect.poll(() => tools()).toEqual([false, "laser", 1]);
+    await expect.poll(() => page.locator("[data-slot=drawing-overlay]").count()).toBe(0);
     await page.keyboard.press("p");
-    expect(await tools()).toEqual([true, "pen", 1]);
+    await expect.poll(() => tools()).toEqual([true, "pen", 1]);
     await page.keyboard.press("1");
-    expect(await tools()).toEqual([true, "pen", 1]);
+    await expect.poll(() => tools()).toEqual([true, "pen", 1]);
     await page.keyboard.press("s");
     await page.keyboard.press("3");
-    expect(await tools()).toEqual([true, "spotlight", 2]);
+    await expect.poll(() => tools()).toEqual([true, "spotlight", 2]);
     await page.keyboard.press("2");
     await page.keyboard.press("z");
-    expect(await tools()).toEqual([true, "zoom", 1]);
+    await expect.poll(() => tools()).toEqual([true, "zoom", 1]);
     await page.keyboard.press("Escape");
-    expect(await tools()).toEqual([false, "zoom", 1]);
+    await expect.poll(() => tools()).toEqual([false, "zoom", 1]);
     await until(() => audience.ofType("zoom").length > 0, "zoom withdrawn");
     expect(audience.ofType("zoom").at(-1)).toEqual({ type: "zoom", visible: false });
     const flags = await state();
     await page.keyboard.press("r");
     await page.keyboard.press("c");
-    const next = await state();
-    expect(next.toggleRecordingFlag).toBe(flags.toggleRecordingFlag + 1);
-    expect(next.clearCanvasFlag).toBe(flags.clearCanvasFlag + 1);
+    await expect.poll(async () => (await state()).toggleRecordingFlag).toBe(flags.toggleRecordingFlag + 1);
+    await expect.poll(async () => (await state()).clearCanvasFlag).toBe(flags.clearCanvasFlag + 1);
     await until(() => audience.draws("clear").length === 1, "clear on the audience");
     await page.keyboard.press("h");
     await page.keyboard.press("e");
     await page.keyboard.press("L"); // upper case does nothing
-    expect(await tools()).toEqual([true, "eraser", 1]);
+    await expect.poll(() => tools()).toEqual([true, "eraser", 1]);
     await page.keyboard.press("Escape");
-    expect(await tools()).toEqual([false, "eraser", 1]);
+    await expect.poll(() => tools()).toEqual([false, "eraser", 1]);
   });
 
   it("holding Control shows the key letters on the tool buttons", async () => {
     const pen = button("Pen (P)");
-    expect(await pen.textContent()).toBe("edit");
+    await expect.poll(() => pen.textContent()).toBe("edit");
     await app.page.keyboard.down("Control");
     await until(async () => (await pen.textContent()) === "P", "key letters");
-    expect(await button("Clear annotations (C)").textContent()).toBe("C");
+    await expect.poll(() => button("Clear annotations (C)").textContent()).toBe("C");
     await app.page.keyboard.up("Control");
     await until(async () => (await pen.textContent()) === "edit", "icons again");
     await app.page.keyboard.down("Control");
@@ -229,7 +238,7 @@ describe("presenter view", () => {
     const page = app.page;
     const popover = page.locator("[data-slot=color-popover]");
     await button("Color picker").click();
-    expect(await popover.locator("button").evaluateAll((bs) => bs.map((b) => b.getAttribute("title")))).toEqual([
+    await expect.poll(() => popover.locator("button").evaluateAll((bs) => bs.map((b) => b.getAttribute("title")))).toEqual([
       "#ff0000",
       "#ff6b00",
       "#facc15",
@@ -239,22 +248,22 @@ describe("presenter view", () => {
       "#ffffff",
     ]);
     await popover.locator('button[title="#22c55e"]').click();
-    expect((await state()).toolColor).toBe("#22c55e");
-    expect(await popover.count()).toBe(1);
-    expect(await popover.locator('button[aria-pressed="true"]').getAttribute("title")).toBe("#22c55e");
-    expect((await state()).currentTool).toBe("eraser");
+    await expect.poll(async () => (await state()).toolColor).toBe("#22c55e");
+    await expect.poll(() => popover.count()).toBe(1);
+    await expect.poll(() => popover.locator('button[aria-pressed="true"]').getAttribute("title")).toBe("#22c55e");
+    await expect.poll(async () => (await state()).currentTool).toBe("eraser");
     await page.locator("[data-slot=presenter-top-bar]").click({ position: { x: 400, y: 24 } });
-    expect(await popover.count()).toBe(0);
+    await expect.poll(() => popover.count()).toBe(0);
 
     // Escape with the popover open only closes it; the next one deactivates the tools.
     await page.keyboard.press("s");
     await button("Color picker").click();
     await page.keyboard.press("Escape");
-    expect(await popover.count()).toBe(0);
-    expect((await state()).laserPointerEnabled).toBe(true);
+    await expect.poll(() => popover.count()).toBe(0);
+    await expect.poll(async () => (await state()).laserPointerEnabled).toBe(true);
     const hidden = audience.ofType("spotlight").length;
     await page.keyboard.press("Escape");
-    expect((await state()).laserPointerEnabled).toBe(false);
+    await expect.poll(async () => (await state()).laserPointerEnabled).toBe(false);
     await until(() => audience.ofType("spotlight").length === hidden + 1, "spotlight withdrawn");
     expect(audience.ofType("spotlight").at(-1)).toEqual({ type: "spotlight", visible: false });
   });
@@ -263,37 +272,41 @@ describe("presenter view", () => {
     const page = app.page;
     await page.keyboard.press("l");
     await page.locator('button[title="Tips & Shortcuts"]').click();
-    const rows = await page.locator('[role=dialog][aria-label="Tips & Shortcuts"] li').allTextContents();
-    expect(rows).toHaveLength(12);
+    const tips = page.locator('[role=dialog][aria-label="Tips & Shortcuts"] li');
+    await expect.poll(() => tips.count()).toBe(12);
+    const rows = await tips.allTextContents();
     expect(rows[0]).toBe("Hold to reveal hotkeysCtrl");
     expect(rows[9]).toBe("Spotlight size1 2 3");
     expect(rows[11]).toBe("Zoom audience font size⌘+/⌘−");
     await page.keyboard.press("Escape");
-    expect(await page.locator('[role=dialog][aria-label="Tips & Shortcuts"]').count()).toBe(0);
-    expect((await state()).laserPointerEnabled).toBe(false);
+    await expect.poll(() => page.locator('[role=dialog][aria-label="Tips & Shortcuts"]').count()).toBe(0);
+    await expect.poll(async () => (await state()).laserPointerEnabled).toBe(false);
   });
 
   it("zen mode and the slide panel change the columns", async () => {
     const page = app.page;
     const columns = () => page.locator("[data-slot=presenter-body]").evaluate((el) => getComputedStyle(el).gridTemplateColumns.split(" ").length);
     await button("Toggle slide panel").click();
-    expect(await columns()).toBe(2);
-    expect(await page.locator("[data-slot=thumbnail-column]").count()).toBe(0);
+    await expect.poll(() => columns()).toBe(2);
+    await expect.poll(() => page.locator("[data-slot=thumbnail-column]").count()).toBe(0);
     await button("Zen mode — hide notes panel").click();
-    expect(await columns()).toBe(1);
-    expect(await page.locator("[data-slot=notes-panel]").count()).toBe(0);
+    await expect.poll(() => columns()).toBe(1);
+    await expect.poll(() => page.locator("[data-slot=notes-panel]").count()).toBe(0);
     await button("Toggle slide panel").click();
-    expect(await columns()).toBe(1);
+    await expect.poll(() => columns()).toBe(1);
     await button("Exit zen mode").click();
-    expect(await columns()).toBe(3);
-    expect(await page.locator("[data-slot=notes-panel]").count()).toBe(1);
+    await expect.poll(() => columns()).toBe(3);
+    await expect.poll(() => page.locator("[data-slot=notes-panel]").count()).toBe(1);
   });
 
   it("opens the audience window and the audience page in the browser", async () => {
     await app.harness.clearRecords();
     await app.page.getByRole("button", { name: "Audience Window" }).click();
     await app.page.getByRole("button", { name: "Browser" }).click();
-    await until(async () => (await app.harness.records()).some((r) => r.op === "open_url"), "open_url");
+    // The two are separate commands, answered in either order.
+    await expect
+      .poll(async () => (await app.harness.records()).map((r) => r.op).filter((op) => op === "create_window" || op === "open_url").sort())
+      .toEqual(["create_window", "open_url"]);
     const records = await app.harness.records();
     expect(records.find((r) => r.op === "create_window")).toMatchObject({
       label: "audience",
@@ -308,12 +321,13 @@ describe("presenter view", () => {
     await page.clock.install({ time: new Date("2026-03-01T09:30:00Z") });
     await page.clock.pauseAt(new Date("2026-03-01T09:31:00Z"));
     await page.getByRole("button", { name: "Start Presentation" }).click();
-    expect(await page.locator("[data-slot=thumbnail-column]").count()).toBe(0);
+    await expect.poll(() => page.locator("[data-slot=thumbnail-column]").count()).toBe(0);
     await page.clock.runFor(61_000);
     await expect.poll(() => timer.textContent()).toBe("01:01");
     await page.getByRole("button", { name: "End Presentation" }).click();
-    expect(await page.locator("[data-slot=thumbnail-column]").count()).toBe(1);
+    await expect.poll(() => page.locator("[data-slot=thumbnail-column]").count()).toBe(1);
     await page.clock.runFor(5_000);
+    await caughtUp(page);
     expect(await timer.textContent()).toBe("01:01");
     await page.getByRole("button", { name: "Start Presentation" }).click();
     await expect.poll(() => timer.textContent()).toBe("00:00");
@@ -329,8 +343,8 @@ describe("presenter view", () => {
     await until(() => page.url() === here, "back at the presenter view");
     await page.getByRole("button", { name: "Back" }).click();
     await until(() => new URL(page.url()).pathname === "/", "back at home");
-    expect((await state()).presentation.isActive).toBe(false);
-    const answer = await fetch(`http://localhost:${deck.port}/image-manifest`).then((r) => r.status).catch(() => "refused");
-    expect(answer === 200).toBe(false);
+    await expect.poll(async () => (await state()).presentation.isActive).toBe(false);
+    const answer = () => fetch(`http://localhost:${deck.port}/image-manifest`).then((r) => r.status).catch(() => "refused");
+    await expect.poll(async () => (await answer()) === 200).toBe(false);
   });
 });

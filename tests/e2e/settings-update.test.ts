@@ -2,7 +2,7 @@
 // no newer version exists, and its failure, after which the page reads the published manifest
 // itself, the About card offers the version found there and the home view's banner names it.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchApp, type App } from "./fixture";
+import { caughtUp, launchApp, type App } from "./fixture";
 import { serveWeb, showView, skipGuide, type WebServer } from "./home-support";
 import { APP_VERSION, banner, routeManifest, settingsRow, type ManifestRoute } from "./settings-support";
 
@@ -35,9 +35,9 @@ describe("the shell's updater knows no newer version", () => {
       "presentation-server-card",
       "about-card",
     ]);
-    expect(await settingsRow(app, "presentation-server-card", "Port").innerText()).toMatch(/^Port\s+9527 \(default\)$/);
+    await expect.poll(() => settingsRow(app, "presentation-server-card", "Port").innerText()).toMatch(/^Port\s+9527 \(default\)$/);
     await expect.poll(() => app.page.locator("[data-slot=app-version]").innerText()).toBe(APP_VERSION);
-    expect(await settingsRow(app, "about-card", "Skill Repo").innerText()).toMatch(/^Skill Repo\s+github\.com\/\S+$/);
+    await expect.poll(() => settingsRow(app, "about-card", "Skill Repo").innerText()).toMatch(/^Skill Repo\s+github\.com\/\S+$/);
   });
 
   it("Check for Updates ends at Up to date without reading the manifest, and the home view shows no banner", async () => {
@@ -45,7 +45,12 @@ describe("the shell's updater knows no newer version", () => {
     await app.page.getByText("Up to date", { exact: true }).waitFor();
     await showView(app, "Home");
     await welcome(app).waitFor();
-    await app.page.waitForTimeout(300);
+    // The banner asks the shell when the home view opens, together with the list's own question,
+    // whose rows show once answered. The shell answers its plugin calls in order, so once a later
+    // one is answered the banner has its answer too, and a banner it brought would be on the page.
+    await app.page.locator("[data-slot=file-row]").first().waitFor();
+    expect((await app.invoke("plugin:app|version")).value).toBe(APP_VERSION);
+    await caughtUp(app.page);
     expect(await banner(app).count()).toBe(0);
     expect(manifest.requests).toBe(0);
     // Every visit of the settings view starts again.
@@ -76,12 +81,12 @@ describe("the shell's update check fails", () => {
   it("the banner names the manifest's version; Later hides it until the home view opens again", async () => {
     await expect.poll(() => banner(app).innerText()).toMatch(/Version 0\.9\.4 is available/);
     expect(manifest.requests).toBe(1);
-    expect(app.console).toContainEqual({
+    await expect.poll(() => app.console).toContainEqual({
       type: "warning",
       text: `${CHECK_FAILED} Failed to fetch the update manifest: offline`,
     });
     await app.page.getByRole("button", { name: "Later" }).click();
-    expect(await banner(app).count()).toBe(0);
+    await expect.poll(() => banner(app).count()).toBe(0);
 
     await showView(app, "Slides");
     await showView(app, "Home");
@@ -95,6 +100,6 @@ describe("the shell's update check fails", () => {
     await app.page.getByRole("button", { name: "Check for Updates" }).click();
     await app.page.getByRole("button", { name: "Update to 0.9.4" }).click();
     await app.page.getByRole("button", { name: "Check for Updates" }).waitFor();
-    expect(app.console.some((line) => line.type === "error" && line.text.startsWith("Update failed:"))).toBe(true);
+    await expect.poll(() => app.console.some((line) => line.type === "error" && line.text.startsWith("Update failed:"))).toBe(true);
   });
 });

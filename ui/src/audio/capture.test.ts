@@ -132,7 +132,7 @@ describe("the PCM capture", () => {
     expect(durationMs).toBe(0);
     expect(node().posted).toEqual(["start", "stop"]);
     expect([context().source.connectedTo, node().connectedTo, context().state]).toEqual([[], [], "closed"]);
-    expect(await settled(capture.ended)).toBe(true);
+    await expect.poll(() => settled(capture.ended)).toBe(true);
   });
 
   // A loaded machine: the audio thread renders late or in bursts, so the page gets the samples of a
@@ -166,7 +166,7 @@ describe("the PCM capture", () => {
     const capture = await open(stream);
     capture.start();
     track.dispatchEvent(new Event("ended"));
-    expect(await settled(capture.ended)).toBe(true);
+    await expect.poll(() => settled(capture.ended)).toBe(true);
     expect(context().state).toBe("running");
   });
 
@@ -223,6 +223,6 @@ describe("the recorder capture", () => {
     expect(FakeRecorder.last!.started).toEqual([1000]);
     const { blob, durationMs } = await capture.stop();
     expect([blob.type, await blob.text(), durationMs]).toEqual(["audio/mp4", "piece", null]);
-    expect(await settled(capture.ended)).toBe(true);
+    await expect.poll(() => settled(capture.ended)).toBe(true);
   });
 });

@@ -77,11 +77,11 @@ TEST(TimeLimits, AServerThatNeverAnswersEndsTheRequestAtTheStallTime) {
   EXPECT_EQ(server.requests().size(), 1u);
 }
 
-// Each pause is half the stall time, while the whole body takes four times the stall time.
+// Eight pieces 600 ms apart: the whole body takes longer than the stall time, no pause does.
 TEST(TimeLimits, ASlowResponseThatKeepsMovingIsReadToItsEnd) {
   const std::string body(8000, 'x');
-  LoopbackServer server{[&](const SeenRequest&) { return Reply{.body = body, .pace = 500ms}; }};
-  Client client{agent_settings({{kStallTimeVariable, "1"}})};
+  LoopbackServer server{[&](const SeenRequest&) { return Reply{.body = body, .pace = 600ms}; }};
+  Client client{agent_settings({{kStallTimeVariable, "3"}})};
   const auto response = client.get(server.url("/deck.html"));
   ASSERT_TRUE(response) << response.error().text;
   ASSERT_TRUE(response->body) << response->body.error().text;

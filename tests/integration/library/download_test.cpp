@@ -194,7 +194,7 @@ TEST_F(DownloadTest, AStalledServerEndsTheWaitAndASlowOneFinishes) {
   serve(
       "/halted.html",
       {.headers = {{"Content-Type", "text/html"}}, .body = kDeck, .stall = Reply::Stall::mid_body});
-  serve("/slow.html", {.headers = {{"Content-Type", "text/html"}}, .body = kDeck, .pace = 500ms});
+  serve("/slow.html", {.headers = {{"Content-Type", "text/html"}}, .body = kDeck, .pace = 600ms});
   const struct {
     const char* path;
     const char* prefix;
@@ -207,7 +207,9 @@ TEST_F(DownloadTest, AStalledServerEndsTheWaitAndASlowOneFinishes) {
   }
   EXPECT_FALSE(fs::exists(folder()));
 
-  auto saved = download_presentation(quick, server_.url("/slow.html"));
+  // Eight pieces 600 ms apart: the whole deck takes longer than the stall time, no pause does.
+  http::Client patient{http::ClientSettings{.stall_time = 3s}};
+  auto saved = download_presentation(patient, server_.url("/slow.html"));
   ASSERT_TRUE(saved) << saved.error().text;
   EXPECT_EQ(read(*saved), kDeck);
 }

@@ -1,5 +1,6 @@
-// The dialog plugin's message dialogs (ask, confirm, message), modal to the main window; the
-// asking coroutine resumes when the user answers.
+// The message dialog shared by the pages' own dialogs and the dialog plugin, and the plugin's ask,
+// confirm and message over it, modal to the main window; the asking coroutine resumes when the user
+// answers.
 #include "shell/gtk/message_dialogs.hpp"
 
 #include "config/settings.hpp"

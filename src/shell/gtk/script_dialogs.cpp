@@ -15,8 +15,8 @@ gboolean on_script_dialog_shown(WebKitWebView*, WebKitScriptDialog* dialog, gpoi
       .type = question ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
       .buttons = question ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK,
       .title = std::string(config::product_name),
-      .message = webkit_script_dialog_get_message(dialog),
   };
+  if (const char* message = webkit_script_dialog_get_message(dialog)) look.message = message;
   if (question) look.default_response = GTK_RESPONSE_CANCEL;
   // Kept until the user answers; closing it lets the page's script go on.
   webkit_script_dialog_ref(dialog);

@@ -4,11 +4,12 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { caughtUp, launchApp, type App } from "./fixture";
 import { serveWeb, showView, skipGuide, type WebServer } from "./home-support";
-import { APP_VERSION, banner, routeManifest, settingsRow, type ManifestRoute } from "./settings-support";
+import { APP_VERSION, banner, LATEST_JSON_URL, routeManifest, settingsRow, type ManifestRoute } from "./settings-support";
 
 const CHECK_FAILED = "The shell's update check failed, trying the update manifest directly:";
 
 const welcome = (app: App) => app.page.getByRole("heading", { name: "Welcome to Kestrova" });
+const failure = (app: App) => app.page.locator("[data-slot=update-failure]");
 
 describe("the shell's updater knows no newer version", () => {
   let app: App;
@@ -101,5 +102,39 @@ describe("the shell's update check fails", () => {
     await app.page.getByRole("button", { name: "Update to 0.9.4" }).click();
     await app.page.getByRole("button", { name: "Check for Updates" }).waitFor();
     await expect.poll(() => app.console.some((line) => line.type === "error" && line.text.startsWith("Update failed:"))).toBe(true);
+    // The reason stays beside the control.
+    await expect
+      .poll(() => failure(app).innerText())
+      .toBe("Update failed: This version was found only in the published manifest; the updater cannot install it");
+  });
+});
+
+describe("with no network, neither the shell's check nor the manifest answers", () => {
+  let app: App;
+
+  beforeAll(async () => {
+    app = await launchApp({
+      env: { KESTROVA_HARNESS_UPDATE_CHECK_ERROR: "Failed to check for updates: Could not resolve host" },
+    });
+    await skipGuide(app);
+    await app.page.route(LATEST_JSON_URL, (route) => route.abort("internetdisconnected"));
+  });
+
+  afterAll(async () => {
+    await app?.close();
+  });
+
+  it("Check for Updates comes back with one line saying that the check failed, until the view is left", async () => {
+    await showView(app, "Settings");
+    await app.page.getByRole("button", { name: "Check for Updates" }).click();
+    await expect.poll(() => failure(app).innerText()).toMatch(/^Update check failed: \S/);
+    await app.page.getByRole("button", { name: "Check for Updates" }).waitFor();
+    expect(await failure(app).count()).toBe(1);
+
+    await showView(app, "Home");
+    await welcome(app).waitFor();
+    await showView(app, "Settings");
+    await app.page.getByRole("button", { name: "Check for Updates" }).waitFor();
+    await expect.poll(() => failure(app).count()).toBe(0);
   });
 });

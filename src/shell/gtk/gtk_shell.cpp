@@ -169,6 +169,7 @@ Result<> GtkShell::create_main_window(const MainWindowSpec& spec, const CommandR
         [bridge](const json::object& p) { bridge->deliver(kDragDropEvent, json::serialize(p)); });
   }
   window.window = new_window(spec.title, spec.width, spec.height, icon_);
+  show_script_dialogs(window.view, GTK_WINDOW(window.window));
   GdkGeometry geometry{};
   geometry.min_width = spec.min_width;
   geometry.min_height = spec.min_height;

@@ -94,14 +94,36 @@ struct LoopbackServer::Impl {
       const Reply reply = handler(seen_request);
       if (reply.stall == Reply::Stall::before_head) co_return co_await wait_forever();
       std::string text = head_text(reply);
-      text += reply.stall == Reply::Stall::mid_body ? reply.body.substr(0, reply.body.size() / 2)
-                                                    : reply.body;
-      auto [write_ec, written] = co_await asio::async_write(stream, asio::buffer(text),
-                                                            asio::as_tuple(asio::use_awaitable));
-      if (write_ec) co_return;
+      if (reply.pace.count() > 0) {
+        if (!co_await write_paced(stream, std::move(text), reply)) co_return;
+      } else {
+        text += reply.stall == Reply::Stall::mid_body ? reply.body.substr(0, reply.body.size() / 2)
+                                                      : reply.body;
+        auto [write_ec, written] = co_await asio::async_write(stream, asio::buffer(text),
+                                                              asio::as_tuple(asio::use_awaitable));
+        if (write_ec) co_return;
+      }
       if (reply.stall == Reply::Stall::mid_body) co_return co_await wait_forever();
       if (request.method() == beast::http::verb::connect) co_return;
     }
+  }
+
+  // The head, then the body in pieces with the reply's pause before each; false when the
+  // connection broke.
+  template <class Stream>
+  asio::awaitable<bool> write_paced(Stream& stream, std::string head, const Reply& reply) {
+    auto [head_ec, head_written] =
+        co_await asio::async_write(stream, asio::buffer(head), asio::as_tuple(asio::use_awaitable));
+    if (head_ec) co_return false;
+    const std::size_t piece = (reply.body.size() + Reply::kPacedPieces - 1) / Reply::kPacedPieces;
+    for (std::size_t at = 0; at < reply.body.size(); at += piece) {
+      asio::steady_timer timer(io, reply.pace);
+      co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
+      auto [ec, written] = co_await asio::async_write(
+          stream, asio::buffer(reply.body.substr(at, piece)), asio::as_tuple(asio::use_awaitable));
+      if (ec) co_return false;
+    }
+    co_return true;
   }
 
   // Until the server stops; the client is the one to give up.

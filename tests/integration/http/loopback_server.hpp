@@ -2,6 +2,7 @@
 // A small HTTP/1.1 server on 127.0.0.1 for tests: every request is recorded and answered by a
 // scripted reply. It serves keep-alive connections, optionally over TLS, and can also stand in
 // for a proxy (requests then carry absolute targets, or the method CONNECT).
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -32,6 +33,10 @@ struct Reply {
   std::vector<std::pair<std::string, std::string>> headers;  // Content-Length is added
   std::string body;
   Stall stall = Stall::none;
+  // When set, the body goes out in kPacedPieces pieces with this pause before each: a slow
+  // response that keeps moving.
+  std::chrono::milliseconds pace{0};
+  static constexpr std::size_t kPacedPieces = 8;
 };
 
 class LoopbackServer {

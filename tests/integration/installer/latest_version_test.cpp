@@ -64,6 +64,16 @@ TEST_F(LatestVersionTest, FollowsRedirects) {
   EXPECT_EQ(*version, "2.3.0");
 }
 
+// A host that reads the request and never answers ends the wait at the client's stall time.
+TEST_F(LatestVersionTest, ASilentHostEndsTheWait) {
+  serve(kManifestPath, {.stall = Reply::Stall::before_head});
+  http::Client quick{http::ClientSettings{.stall_time = std::chrono::seconds(1)}};
+  auto version = get_latest_version(quick, server_.url(kManifestPath));
+  ASSERT_FALSE(version);
+  EXPECT_TRUE(version.error().text.starts_with("Failed to check for updates: "))
+      << version.error().text;
+}
+
 TEST_F(LatestVersionTest, FailingSteps) {
   struct Case {
     const char* name;

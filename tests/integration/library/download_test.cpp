@@ -185,6 +185,35 @@ TEST_F(DownloadTest, UnreachableServer) {
   EXPECT_GT(saved.error().text.size(), std::string("Failed to fetch URL: ").size());
 }
 
+// The wait ends when the server stops sending, at the client's stall time; a slow server that
+// keeps sending is waited for, and its deck is saved whole.
+TEST_F(DownloadTest, AStalledServerEndsTheWaitAndASlowOneFinishes) {
+  using namespace std::chrono_literals;
+  http::Client quick{http::ClientSettings{.stall_time = 1s}};
+  serve("/silent.html", {.stall = Reply::Stall::before_head});
+  serve(
+      "/halted.html",
+      {.headers = {{"Content-Type", "text/html"}}, .body = kDeck, .stall = Reply::Stall::mid_body});
+  serve("/slow.html", {.headers = {{"Content-Type", "text/html"}}, .body = kDeck, .pace = 600ms});
+  const struct {
+    const char* path;
+    const char* prefix;
+  } stalled[] = {{"/silent.html", "Failed to fetch URL: "},
+                 {"/halted.html", "Failed to read response: "}};
+  for (const auto& c : stalled) {
+    auto saved = download_presentation(quick, server_.url(c.path));
+    ASSERT_FALSE(saved) << c.path;
+    EXPECT_TRUE(saved.error().text.starts_with(c.prefix)) << saved.error().text;
+  }
+  EXPECT_FALSE(fs::exists(folder()));
+
+  // Eight pieces 600 ms apart: the whole deck takes longer than the stall time, no pause does.
+  http::Client patient{http::ClientSettings{.stall_time = 3s}};
+  auto saved = download_presentation(patient, server_.url("/slow.html"));
+  ASSERT_TRUE(saved) << saved.error().text;
+  EXPECT_EQ(read(*saved), kDeck);
+}
+
 TEST_F(DownloadTest, FileNames) {
   const std::string host = "127.0.0.1:" + std::to_string(server_.port());
   const struct {

@@ -63,14 +63,16 @@ class StageDeckTest : public ::testing::Test, protected AppWindow {
   }
 
   void SetUp() override {
-    dialog_id_ =
-        g_signal_connect(view(), "script-dialog", G_CALLBACK(&StageDeckTest::on_dialog), this);
+    dialog_hook_ =
+        g_signal_add_emission_hook(g_signal_lookup("script-dialog", WEBKIT_TYPE_WEB_VIEW), 0,
+                                   &StageDeckTest::on_dialog, this, nullptr);
     decided_ = g_signal_add_emission_hook(g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0,
                                           &StageDeckTest::on_decide, this, nullptr);
   }
 
   void TearDown() override {
-    g_signal_handler_disconnect(view(), dialog_id_);
+    g_signal_remove_emission_hook(g_signal_lookup("script-dialog", WEBKIT_TYPE_WEB_VIEW),
+                                  dialog_hook_);
     g_signal_remove_emission_hook(g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), decided_);
   }
 
@@ -109,13 +111,25 @@ class StageDeckTest : public ::testing::Test, protected AppWindow {
     EXPECT_EQ(wait_for(view(), about_stage("?.title"), "\"Slide 2\""), "\"Slide 2\"");
   }
 
-  static gboolean on_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
-    auto* test = static_cast<StageDeckTest*>(self);
-    test->dialogs_.emplace_back(webkit_script_dialog_get_message(dialog));
-    // Answered here, as a user would: the presenter's delete question with yes.
-    if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_CONFIRM)
-      webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+  // Every script dialog that reaches the main window, before the window's own handler.
+  static gboolean on_dialog(GSignalInvocationHint*, guint count, const GValue* values,
+                            gpointer self) {
+    if (count < 2) return TRUE;
+    auto* dialog = static_cast<WebKitScriptDialog*>(g_value_get_boxed(&values[1]));
+    static_cast<StageDeckTest*>(self)->dialogs_.emplace_back(
+        webkit_script_dialog_get_message(dialog));
     return TRUE;
+  }
+
+  // Answers the main window's message dialog with OK, as a user would, once it is up.
+  static bool answer_ok() {
+    GtkWindow* dialog = nullptr;
+    if (!run_until([&] {
+          return (dialog = visible_window(GTK_TYPE_MESSAGE_DIALOG, "Kestrova")) != nullptr;
+        }))
+      return false;
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    return true;
   }
 
   // Every response the main window decides on, before the window's own handler.
@@ -136,7 +150,7 @@ class StageDeckTest : public ::testing::Test, protected AppWindow {
     return false;
   }
 
-  gulong dialog_id_ = 0;
+  gulong dialog_hook_ = 0;
   gulong decided_ = 0;
   std::vector<std::string> dialogs_;    // script dialogs of the main window
   std::vector<std::string> responses_;  // addresses of the responses decided on
@@ -157,9 +171,13 @@ TEST_F(StageDeckTest, TheDecksDialogsReturnAtOnceAndThePresentersOwnStay) {
                                 << " dialogs, first \"" << dialogs_.front() << "\"";
   expect_next_slide_works();
 
-  // The presenter's own page still asks and tells.
-  EXPECT_EQ(eval(view(), "alert('Notes were reset.'); return confirm('Delete this file?');"),
-            "true");
+  // The presenter's own page still asks and tells, in the desktop's dialogs.
+  start_script(view(),
+               "window.__asked = null; alert('Notes were reset.');"
+               " window.__asked = confirm('Delete this file?');");
+  EXPECT_TRUE(answer_ok()) << "no alert";
+  EXPECT_TRUE(answer_ok()) << "no question";
+  EXPECT_EQ(wait_for(view(), "return window.__asked;", "true"), "true");
   EXPECT_EQ(dialogs_, (std::vector<std::string>{"Notes were reset.", "Delete this file?"}));
 }
 

@@ -103,6 +103,12 @@ Script run_script(WebKitWebView* view, const std::string& body) {
   return state.script;
 }
 
+void start_script(WebKitWebView* view, const std::string& statements) {
+  const std::string block = "{" + statements + "\n}";
+  webkit_web_view_evaluate_javascript(view, block.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
+}
+
 std::string script_answer(WebKitWebView* view, const std::string& body) {
   const Script s = run_script(view, body);
   return s.ok ? s.json : "error: " + s.error;
@@ -208,6 +214,56 @@ bool one_colour(const std::string& bytes, std::size_t pixel) {
 }
 
 }  // namespace
+
+GtkWindow* visible_window(GType type, const std::string& title) {
+  GtkWindow* found = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* it = windows; it != nullptr; it = it->next) {
+    auto* window = GTK_WINDOW(it->data);
+    const char* t = gtk_window_get_title(window);
+    if (G_TYPE_CHECK_INSTANCE_TYPE(window, type) && gtk_widget_get_visible(GTK_WIDGET(window)) &&
+        t && title == t)
+      found = window;
+  }
+  g_list_free(windows);
+  return found;
+}
+
+void press_key(GtkWindow* window, guint keyval) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count);
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window))));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.keyval = keyval;
+    if (count > 0) {
+      event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+      event->key.group = static_cast<guint8>(keys[0].group);
+    }
+    if (keyboard != nullptr) gdk_event_set_device(event, keyboard);
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+  g_free(keys);
+}
+
+Result<> save_screen(const std::string& target) {
+  GdkWindow* root = gdk_get_default_root_window();
+  Pixbuf image(gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root),
+                                          gdk_window_get_height(root)));
+  if (!image) return fail("the screen could not be read");
+  GError* raw = nullptr;
+  if (!gdk_pixbuf_save(image.get(), target.c_str(), "png", &raw, nullptr)) {
+    const gtk::GErrorPtr error(raw);
+    return fail("cannot write " + target + ": " + gtk::error_text(error.get()));
+  }
+  return {};
+}
 
 Result<> save_painted_window(GtkWindow* window, const std::string& target,
                              std::chrono::milliseconds timeout) {

@@ -46,6 +46,9 @@ struct Script {
   std::string error;
 };
 Script run_script(WebKitWebView* view, const std::string& body);
+// Starts the statements in the page's main world, in a block of their own, without waiting for
+// them: for a script that the page's own dialog holds until the test answers it.
+void start_script(WebKitWebView* view, const std::string& statements);
 // The script's answer as JSON, or "error: " and its error.
 std::string script_answer(WebKitWebView* view, const std::string& body);
 // Runs the script until it answers `expected` (JSON text) or the time is up; its last answer.
@@ -63,6 +66,15 @@ bool wait_loaded(WebKitWebView* view, const std::string& uri);
 // error says so.
 Result<> save_painted_window(GtkWindow* window, const std::string& target,
                              std::chrono::milliseconds timeout = kStateTimeout);
+
+// The visible toplevel window of the type (GTK_TYPE_MESSAGE_DIALOG, ...) with this title, or null.
+// The desktop's dialogs are found this way, from the test's own main loop.
+GtkWindow* visible_window(GType type, const std::string& title);
+// Sends a press and release of the key to the window, as the keyboard would: GTK hands it to
+// the window's focus widget.
+void press_key(GtkWindow* window, guint keyval);
+// Saves the whole screen (every window on the display) to `target` (PNG).
+Result<> save_screen(const std::string& target);
 
 // The fixture deck `name` (a path under the fixtures' decks folder) with `tail` added at the end
 // of its body.

@@ -18,21 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The visible toplevel dialog of the type with this title, or null.
-GtkWindow* find_window(GType type, const std::string& title) {
-  GtkWindow* found = nullptr;
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* it = windows; it != nullptr; it = it->next) {
-    auto* window = GTK_WINDOW(it->data);
-    const char* t = gtk_window_get_title(window);
-    if (G_TYPE_CHECK_INSTANCE_TYPE(window, type) && gtk_widget_get_visible(GTK_WIDGET(window)) &&
-        t && title == t)
-      found = window;
-  }
-  g_list_free(windows);
-  return found;
-}
-
 // The labels of the dialog's buttons for the usual responses, in this order: No, Yes, Cancel, OK,
 // Close.
 std::vector<std::string> button_labels(GtkDialog* dialog) {
@@ -149,7 +134,7 @@ TEST_F(DialogPluginTest, MessageDialogsShowTheirButtonsAndAnswerTheChoice) {
     start(c.command, c.args);
     GtkWindow* dialog = nullptr;
     ASSERT_TRUE(run_until(
-        [&] { return (dialog = find_window(GTK_TYPE_MESSAGE_DIALOG, c.title)) != nullptr; }));
+        [&] { return (dialog = visible_window(GTK_TYPE_MESSAGE_DIALOG, c.title)) != nullptr; }));
     EXPECT_EQ(answer(), "null") << "answered while the dialog is open";
     EXPECT_EQ(gtk_window_get_transient_for(dialog), harness_->shell().window("main"));
     EXPECT_TRUE(gtk_window_get_modal(dialog));
@@ -164,7 +149,7 @@ TEST_F(DialogPluginTest, MessageDialogsShowTheirButtonsAndAnswerTheChoice) {
     gtk_dialog_response(GTK_DIALOG(dialog), c.response);
     EXPECT_EQ(wait_answer(), c.outcome);
     EXPECT_TRUE(
-        run_until([&] { return find_window(GTK_TYPE_MESSAGE_DIALOG, c.title) == nullptr; }));
+        run_until([&] { return visible_window(GTK_TYPE_MESSAGE_DIALOG, c.title) == nullptr; }));
   }
 }
 
@@ -231,8 +216,9 @@ TEST_F(DialogPluginTest, OpenDialogAnswersTheChosenPathsOrNull) {
     SCOPED_TRACE(c.title);
     start("plugin:dialog|open", std::string("{options: ") + c.options + "}");
     GtkWindow* dialog = nullptr;
-    ASSERT_TRUE(run_until(
-        [&] { return (dialog = find_window(GTK_TYPE_FILE_CHOOSER_DIALOG, c.title)) != nullptr; }));
+    ASSERT_TRUE(run_until([&] {
+      return (dialog = visible_window(GTK_TYPE_FILE_CHOOSER_DIALOG, c.title)) != nullptr;
+    }));
     EXPECT_EQ(gtk_window_get_transient_for(dialog), harness_->shell().window("main"));
     auto* chooser = GTK_FILE_CHOOSER(dialog);
     EXPECT_EQ(gtk_file_chooser_get_action(chooser), c.action);
@@ -282,8 +268,8 @@ TEST_F(DialogPluginTest, OpenDialogAnswersTheChosenPathsOrNull) {
       gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     }
     EXPECT_EQ(wait_answer(), c.outcome);
-    EXPECT_TRUE(
-        run_until([&] { return find_window(GTK_TYPE_FILE_CHOOSER_DIALOG, c.title) == nullptr; }));
+    EXPECT_TRUE(run_until(
+        [&] { return visible_window(GTK_TYPE_FILE_CHOOSER_DIALOG, c.title) == nullptr; }));
   }
   std::error_code ec;
   fs::remove_all(root, ec);

@@ -16,21 +16,6 @@
 namespace kestrova::shell::testing {
 namespace {
 
-// The visible file chooser dialog with this title, or null.
-GtkWindow* find_dialog(const std::string& title) {
-  GtkWindow* found = nullptr;
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* it = windows; it != nullptr; it = it->next) {
-    auto* window = GTK_WINDOW(it->data);
-    const char* t = gtk_window_get_title(window);
-    if (GTK_IS_FILE_CHOOSER_DIALOG(window) && gtk_widget_get_visible(GTK_WIDGET(window)) && t &&
-        title == t)
-      found = window;
-  }
-  g_list_free(windows);
-  return found;
-}
-
 bool filter_takes(GtkFileFilter* filter, const char* name) {
   GtkFileFilterInfo info{};
   info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
@@ -68,8 +53,10 @@ TEST(DialogsTest, ShownWithTitleAndFilterAndCancelAnswersNull) {
                           });
 
     GtkWindow* dialog = nullptr;
-    ASSERT_TRUE(run_until([&] { return (dialog = find_dialog(c.title)) != nullptr; }))
-        << c.command << ": no dialog titled " << c.title;
+    ASSERT_TRUE(run_until([&] {
+      return (dialog = visible_window(GTK_TYPE_FILE_CHOOSER_DIALOG, c.title)) != nullptr;
+    })) << c.command
+        << ": no dialog titled " << c.title;
     EXPECT_FALSE(answered.load()) << c.command << " answered while its dialog is open";
     auto* chooser = GTK_FILE_CHOOSER(dialog);
     EXPECT_EQ(gtk_file_chooser_get_action(chooser), c.action) << c.command;
@@ -94,7 +81,9 @@ TEST(DialogsTest, ShownWithTitleAndFilterAndCancelAnswersNull) {
     ASSERT_TRUE(run_until([&] { return answered.load(); })) << c.command << " never answered";
     ASSERT_TRUE(outcome && *outcome) << c.command;
     EXPECT_EQ(util::to_json(**outcome), "null") << c.command;
-    EXPECT_TRUE(run_until([&] { return find_dialog(c.title) == nullptr; })) << c.command;
+    EXPECT_TRUE(run_until([&] {
+      return visible_window(GTK_TYPE_FILE_CHOOSER_DIALOG, c.title) == nullptr;
+    })) << c.command;
   }
 }
 

@@ -5,7 +5,7 @@ import { SettingsCard, SettingsRow } from "./SettingsCard";
 import { updateSources } from "./updateSources";
 import { initialUpdateState, UpdateController, type UpdateState } from "./updateStatus";
 
-const linkButton = "cursor-pointer font-sans text-xs text-(--brand) transition-colors hover:text-(--brand-hover)";
+const linkButton = "cursor-pointer font-sans text-xs whitespace-nowrap text-(--brand) transition-colors hover:text-(--brand-hover)";
 
 // The application's version with the update control, and the agent skill's repository.
 export function AboutCard() {
@@ -23,6 +23,16 @@ export function AboutCard() {
         <span data-slot="app-version">{version}</span>
         <UpdateControl state={update} controller={controller} />
       </SettingsRow>
+      {update.failure !== null && (
+        <p
+          data-slot="update-failure"
+          role="alert"
+          title={update.failure}
+          className="-mt-1 truncate pb-2 text-right text-xs text-red-400"
+        >
+          {update.failure}
+        </p>
+      )}
       <SettingsRow label="Skill Repo" className="border-t border-(--bg-border)">
         <span className="truncate text-purple-400">{SKILL_REPO_URL.replace(/^[a-z][a-z\d+.-]*:\/\//i, "")}</span>
       </SettingsRow>

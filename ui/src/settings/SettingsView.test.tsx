@@ -71,6 +71,54 @@ describe("SettingsView", () => {
   });
 });
 
+describe("SettingsView after a failure", () => {
+  const failure = () => document.querySelector("[data-slot=update-failure]")?.textContent ?? null;
+
+  afterEach(() => {
+    vi.unstubAllGlobals();
+  });
+
+  it("a failed check says why beside the control, which offers the check again", async () => {
+    bridge.answer("plugin:updater|check", rejectWith("Failed to check for updates: Could not resolve host"));
+    const manifest = deferred<Response>();
+    vi.stubGlobal("fetch", vi.fn(() => manifest.promise));
+    render(<SettingsView />);
+    await settle();
+    fireEvent.click(screen.getByRole("button", { name: "Check for Updates" }));
+    await settle();
+    expect(screen.getByText("Checking...")).toBeTruthy();
+    expect(failure()).toBeNull();
+    manifest.reject(new TypeError("Failed to fetch"));
+    await settle();
+    expect(row("Version").textContent).toBe("Version0.9.3Check for Updates");
+    expect(screen.getByRole("alert").textContent).toBe("Update check failed: Failed to fetch");
+
+    // The next try starts without the old line.
+    bridge.answer("plugin:updater|check", () => null);
+    fireEvent.click(screen.getByRole("button", { name: "Check for Updates" }));
+    await settle();
+    expect(screen.getByText("Up to date")).toBeTruthy();
+    expect(failure()).toBeNull();
+  });
+
+  it("a failed installation says why beside the control", async () => {
+    bridge.answer("plugin:updater|check", () => ({ version: "0.9.4" }));
+    bridge.answer(
+      "plugin:updater|download_and_install",
+      rejectWith("Failed to install the update: the manifest names no platforms"),
+    );
+    render(<SettingsView />);
+    await settle();
+    fireEvent.click(screen.getByRole("button", { name: "Check for Updates" }));
+    await settle();
+    fireEvent.click(screen.getByRole("button", { name: "Update to 0.9.4" }));
+    await settle();
+    expect(screen.getByRole("button", { name: "Check for Updates" })).toBeTruthy();
+    expect(failure()).toBe("Update failed: Failed to install the update: the manifest names no platforms");
+    expect(count("plugin:process|restart")).toBe(0);
+  });
+});
+
 describe("UpdateBanner", () => {
   it("names the version the shell offers; Update Now goes to the settings, Later hides it", async () => {
     bridge.answer("plugin:updater|check", () => ({ version: "0.9.4" }));

@@ -138,6 +138,37 @@ describe("UpdateController", () => {
     expect(state().update).toEqual(update);
   });
 
+  it.each<[string, () => void, string]>([
+    [
+      "the manifest read fails",
+      () => sources.fetchManifest.mockRejectedValue(new Error("the update manifest did not answer within 20 seconds")),
+      "Update check failed: the update manifest did not answer within 20 seconds",
+    ],
+    [
+      "the version query fails",
+      () => sources.appVersion.mockRejectedValue("Command plugin:app|version not found"),
+      "Update check failed: Command plugin:app|version not found",
+    ],
+  ])("a failed check says why until the next check starts: when %s", async (_, breakIt, line) => {
+    checkFails();
+    breakIt();
+    await controller.checkForUpdates();
+    expect(state()).toMatchObject({ status: "idle", failure: line });
+    const answer = deferred<FoundUpdate | null>();
+    sources.check.mockReturnValue(answer.promise);
+    const retry = controller.checkForUpdates();
+    expect(state()).toMatchObject({ status: "checking", failure: null });
+    answer.resolve(null);
+    await retry;
+    expect(state()).toMatchObject({ status: "up-to-date", failure: null });
+  });
+
+  it("a check that finds something says nothing", async () => {
+    checkFails();
+    await controller.checkForUpdates();
+    expect(state()).toMatchObject({ status: "available", failure: null });
+  });
+
   it("shows checking while the shell answers, and ignores a second check meanwhile", async () => {
     const answer = deferred<FoundUpdate | null>();
     sources.check.mockReturnValue(answer.promise);
@@ -186,13 +217,17 @@ describe("UpdateController", () => {
     await controller.checkForUpdates();
     await controller.installUpdate();
     expect(sources.log.error).toHaveBeenCalledWith("Update failed:", "Failed to verify the update's signature");
-    expect(state()).toMatchObject({ status: "idle", percent: 40 });
+    expect(state()).toMatchObject({
+      status: "idle",
+      percent: 40,
+      failure: "Update failed: Failed to verify the update's signature",
+    });
     expect(sources.restart).not.toHaveBeenCalled();
 
     sources.check.mockResolvedValueOnce(shellUpdate([started(), chunk(80)]));
     await controller.checkForUpdates();
     const retry = controller.installUpdate();
-    expect(state()).toMatchObject({ status: "downloading", percent: 40 });
+    expect(state()).toMatchObject({ status: "downloading", percent: 40, failure: null });
     await retry;
     expect(state().percent).toBe(40);
     expect(sources.restart).toHaveBeenCalledTimes(1);
@@ -205,6 +240,7 @@ describe("UpdateController", () => {
     await controller.installUpdate();
     expect(seen).toEqual(["checking", "available", "downloading", "idle"]);
     expect(sources.log.error).toHaveBeenCalledWith("Update failed:", NOT_INSTALLABLE);
+    expect(state().failure).toBe(`Update failed: ${NOT_INSTALLABLE}`);
     expect(sources.restart).not.toHaveBeenCalled();
   });
 

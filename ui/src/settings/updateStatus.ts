@@ -2,6 +2,7 @@
 // through the shell's updater with its fallback to the published manifest, and the installation
 // with its progress percentage. No DOM here: the world comes in through `UpdateSources`.
 
+import { errorText } from "../home/rules";
 import type { DownloadEvent } from "../shell/updater";
 
 export type UpdateStatus = "idle" | "checking" | "up-to-date" | "available" | "downloading";
@@ -74,12 +75,18 @@ export interface UpdateState {
   update: FoundUpdate | null;
   // The last percentage shown; kept when a later download cannot tell its length.
   percent: number;
+  // Why the last check or installation failed, shown beside the control until the next attempt.
+  failure: string | null;
 }
 
-export const initialUpdateState: UpdateState = { status: "idle", update: null, percent: 0 };
+export const initialUpdateState: UpdateState = { status: "idle", update: null, percent: 0, failure: null };
+
+export const CHECK_FAILED_PREFIX = "Update check failed: ";
+export const INSTALL_FAILED_PREFIX = "Update failed: ";
 
 // The update control of the About card: idle → checking → available | up-to-date | idle (both
-// checks failed); available → downloading → idle on failure, or the restart on success.
+// checks failed); available → downloading → idle on failure, or the restart on success. A failure
+// leaves its reason in `failure` until the next check or installation starts.
 export class UpdateController {
   private state: UpdateState = initialUpdateState;
 
@@ -94,19 +101,19 @@ export class UpdateController {
 
   async checkForUpdates(): Promise<void> {
     if (this.state.status !== "idle") return;
-    this.set({ status: "checking" });
+    this.set({ status: "checking", failure: null });
     try {
       const update = await findUpdate(this.sources);
       this.set(update === null ? { status: "up-to-date", update: null } : { status: "available", update });
-    } catch {
-      this.set({ status: "idle" });
+    } catch (error) {
+      this.set({ status: "idle", failure: CHECK_FAILED_PREFIX + errorText(error) });
     }
   }
 
   async installUpdate(): Promise<void> {
     const update = this.state.update;
     if (this.state.status !== "available" || update === null) return;
-    this.set({ status: "downloading" });
+    this.set({ status: "downloading", failure: null });
     const progress = new DownloadProgress();
     try {
       if (update.downloadAndInstall === undefined) throw NOT_INSTALLABLE;
@@ -117,7 +124,7 @@ export class UpdateController {
       await this.sources.restart();
     } catch (error) {
       this.sources.log.error("Update failed:", error);
-      this.set({ status: "idle" });
+      this.set({ status: "idle", failure: INSTALL_FAILED_PREFIX + errorText(error) });
     }
   }
 

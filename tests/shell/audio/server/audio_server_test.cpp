@@ -1,0 +1,134 @@
+// The sound server goes away in the middle of a take (a desktop's sound service restarting): the
+// presenter view goes on answering, the take recorded so far is saved and the panel is idle
+// again. The microphone is the monitor of a null sink of the test's own server, and speech is
+// played into that sink meanwhile.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "app_window.hpp"
+#include "harness.hpp"
+#include "private_pulse.hpp"
+#include "shell/audio/recordings.hpp"
+
+namespace kestrova::shell::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSpeech = "Good morning. This slide shows the plan for the next quarter.";
+
+class AudioServerTest : public ::testing::Test, protected AppWindow {
+ protected:
+  static void SetUpTestSuite() {
+    skipped_ = new std::optional<std::string>(PrivatePulse::missing_programs());
+    if (skipped_->has_value()) return;
+    pulse_ = new PrivatePulse;
+    // Before the application starts: its web process takes the server from its environment.
+    const fs::path folder =
+        fs::temp_directory_path() / ("kestrova-audio-server-test-" + std::to_string(getpid()));
+    if (!pulse_->start(folder)) {
+      std::ifstream log(folder / "server.log");
+      broken_ = "the private sound server did not answer; its log:\n" +
+                std::string(std::istreambuf_iterator<char>(log), {});
+      return;
+    }
+    if (!pulse_->speak(kSpeech)) {
+      broken_ = "no speech could be played into the private sound server";
+      return;
+    }
+    AppWindow::start({.name = "audio-server", .guide_seen = true, .from_checkout = true});
+  }
+
+  static void TearDownTestSuite() {
+    if (pulse_ != nullptr && broken_.empty()) AppWindow::remove_home();
+    // The server's folder goes with it.
+    delete pulse_;
+  }
+
+  void SetUp() override {
+    if (skipped_->has_value()) GTEST_SKIP() << **skipped_;
+    if (!broken_.empty()) FAIL() << broken_;
+    // The web process keeps the microphone it found at its start, so each test needs the server
+    // of its own process (ctest runs each test in a process of its own).
+    if (!pulse_->running()) GTEST_SKIP() << "an earlier test of this process ended its server";
+  }
+
+  static inline std::optional<std::string>* skipped_ = nullptr;
+  static inline PrivatePulse* pulse_ = nullptr;
+  static inline std::string broken_;
+};
+
+// The panel's text, for messages.
+constexpr const char* kPanelText = "return bySlot('audio-practice-panel')?.innerText ?? null;";
+
+// Records until the panel shows `status` and a little more; then the server goes.
+void record_until_the_server_goes(PrivatePulse& pulse, const std::string& status) {
+  WebKitWebView* view = AppWindow::view();
+  ASSERT_TRUE(AppWindow::click("bySlot('audio-record')"));
+  ASSERT_EQ(
+      AppWindow::wait_for(
+          view, "return bySlot('audio-time')?.textContent.startsWith('" + status + " ');", "true"),
+      "true")
+      << AppWindow::eval(view, kPanelText);
+  // Some speech is in the take when the server goes.
+  pump(2000ms);
+  pulse.end();
+}
+
+// The panel is idle again, with a recording.
+constexpr const char* kIdleWithRecording =
+    "const panel = bySlot('audio-practice-panel');"
+    "return panel?.dataset.recState === 'idle' && !!bySlot('audio-record') && "
+    "!!bySlot('audio-play');";
+
+// What was recorded before the server went is stored, with its length.
+void expect_saved(const PresentedSample& deck, const char* name) {
+  const StoredTake take = stored_entry(deck);
+  ::testing::Test::RecordProperty(name, take.describe());
+  EXPECT_EQ(take.ext, "wav");
+  EXPECT_GT(take.duration_ms, 500) << take.describe();
+  EXPECT_NEAR(take.file_seconds * 1000, static_cast<double>(take.duration_ms), kAgreementMs)
+      << take.describe();
+}
+
+// The presenter view still follows the keys.
+void expect_the_view_answers() {
+  ASSERT_NO_FATAL_FAILURE(AppWindow::press_right_to(1));
+  EXPECT_EQ(
+      AppWindow::wait_for(AppWindow::view(),
+                          "return bySlot('audio-practice-panel')?.dataset.slide ?? null;", "\"1\""),
+      "\"1\"");
+}
+
+TEST_F(AudioServerTest, ATakeEndsBySelfWhenTheServerGoesAndIsSaved) {
+  WebKitWebView* view = AppWindow::view();
+  ASSERT_NE(view, nullptr);
+  const PresentedSample deck = present_sample();
+  ASSERT_FALSE(deck.file_json.empty());
+  ASSERT_NO_FATAL_FAILURE(record_until_the_server_goes(*pulse_, "REC"));
+  EXPECT_EQ(wait_for(view, kIdleWithRecording, "true"), "true") << eval(view, kPanelText);
+  expect_saved(deck, "take");
+  expect_the_view_answers();
+}
+
+// As the presenter would: Stop, at once.
+TEST_F(AudioServerTest, ATakeStoppedOnceTheServerHasGoneIsSaved) {
+  WebKitWebView* view = AppWindow::view();
+  ASSERT_NE(view, nullptr);
+  const PresentedSample deck = present_sample();
+  ASSERT_FALSE(deck.file_json.empty());
+  ASSERT_NO_FATAL_FAILURE(record_until_the_server_goes(*pulse_, "REC"));
+  ASSERT_TRUE(click("bySlot('audio-stop-recording')"));
+  EXPECT_EQ(wait_for(view, kIdleWithRecording, "true"), "true") << eval(view, kPanelText);
+  expect_saved(deck, "take");
+  expect_the_view_answers();
+}
+
+}  // namespace
+}  // namespace kestrova::shell::testing

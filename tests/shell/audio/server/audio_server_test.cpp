@@ -67,67 +67,53 @@ class AudioServerTest : public ::testing::Test, protected AppWindow {
 // The panel's text, for messages.
 constexpr const char* kPanelText = "return bySlot('audio-practice-panel')?.innerText ?? null;";
 
-// Records until the panel shows `status` and a little more; then the server goes.
-void record_until_the_server_goes(PrivatePulse& pulse, const std::string& status) {
-  WebKitWebView* view = AppWindow::view();
-  ASSERT_TRUE(AppWindow::click("bySlot('audio-record')"));
-  ASSERT_EQ(
-      AppWindow::wait_for(
-          view, "return bySlot('audio-time')?.textContent.startsWith('" + status + " ');", "true"),
-      "true")
-      << AppWindow::eval(view, kPanelText);
-  // Some speech is in the take when the server goes.
-  pump(2000ms);
-  pulse.end();
-}
-
 // The panel is idle again, with a recording.
 constexpr const char* kIdleWithRecording =
     "const panel = bySlot('audio-practice-panel');"
     "return panel?.dataset.recState === 'idle' && !!bySlot('audio-record') && "
     "!!bySlot('audio-play');";
 
-// What was recorded before the server went is stored, with its length.
-void expect_saved(const PresentedSample& deck, const char* name) {
+// A take on the sample deck's first slide that the server leaves two seconds in (the presenter
+// pressing Stop at once when `stop`): the panel comes back to idle, what was recorded before the
+// server went is stored with its length, and the presenter view still follows the keys.
+void take_through_the_server_going(PrivatePulse& pulse, bool stop) {
+  WebKitWebView* view = AppWindow::view();
+  ASSERT_NE(view, nullptr);
+  const PresentedSample deck = present_sample();
+  ASSERT_FALSE(deck.file_json.empty());
+  ASSERT_TRUE(AppWindow::click("bySlot('audio-record')"));
+  ASSERT_EQ(AppWindow::wait_for(
+                view, "return bySlot('audio-time')?.textContent.startsWith('REC ');", "true"),
+            "true")
+      << AppWindow::eval(view, kPanelText);
+  // Some speech is in the take when the server goes.
+  pump(2000ms);
+  pulse.end();
+  if (stop) {
+    ASSERT_TRUE(AppWindow::click("bySlot('audio-stop-recording')"));
+  }
+  EXPECT_EQ(AppWindow::wait_for(view, kIdleWithRecording, "true"), "true")
+      << AppWindow::eval(view, kPanelText);
+
   const StoredTake take = stored_entry(deck);
-  ::testing::Test::RecordProperty(name, take.describe());
+  ::testing::Test::RecordProperty("take", take.describe());
   EXPECT_EQ(take.ext, "wav");
   EXPECT_GT(take.duration_ms, 500) << take.describe();
   EXPECT_NEAR(take.file_seconds * 1000, static_cast<double>(take.duration_ms), kAgreementMs)
       << take.describe();
-}
 
-// The presenter view still follows the keys.
-void expect_the_view_answers() {
   ASSERT_NO_FATAL_FAILURE(AppWindow::press_right_to(1));
-  EXPECT_EQ(
-      AppWindow::wait_for(AppWindow::view(),
-                          "return bySlot('audio-practice-panel')?.dataset.slide ?? null;", "\"1\""),
-      "\"1\"");
+  EXPECT_EQ(AppWindow::wait_for(
+                view, "return bySlot('audio-practice-panel')?.dataset.slide ?? null;", "\"1\""),
+            "\"1\"");
 }
 
-TEST_F(AudioServerTest, ATakeEndsBySelfWhenTheServerGoesAndIsSaved) {
-  WebKitWebView* view = AppWindow::view();
-  ASSERT_NE(view, nullptr);
-  const PresentedSample deck = present_sample();
-  ASSERT_FALSE(deck.file_json.empty());
-  ASSERT_NO_FATAL_FAILURE(record_until_the_server_goes(*pulse_, "REC"));
-  EXPECT_EQ(wait_for(view, kIdleWithRecording, "true"), "true") << eval(view, kPanelText);
-  expect_saved(deck, "take");
-  expect_the_view_answers();
+TEST_F(AudioServerTest, ATakeEndsByItselfWhenTheServerGoesAndIsSaved) {
+  take_through_the_server_going(*pulse_, false);
 }
 
-// As the presenter would: Stop, at once.
 TEST_F(AudioServerTest, ATakeStoppedOnceTheServerHasGoneIsSaved) {
-  WebKitWebView* view = AppWindow::view();
-  ASSERT_NE(view, nullptr);
-  const PresentedSample deck = present_sample();
-  ASSERT_FALSE(deck.file_json.empty());
-  ASSERT_NO_FATAL_FAILURE(record_until_the_server_goes(*pulse_, "REC"));
-  ASSERT_TRUE(click("bySlot('audio-stop-recording')"));
-  EXPECT_EQ(wait_for(view, kIdleWithRecording, "true"), "true") << eval(view, kPanelText);
-  expect_saved(deck, "take");
-  expect_the_view_answers();
+  take_through_the_server_going(*pulse_, true);
 }
 
 }  // namespace

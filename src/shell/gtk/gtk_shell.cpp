@@ -146,11 +146,17 @@ void GtkShell::on_destroy(GtkWidget*, gpointer data) {
   if (it == shell->windows_.end() || it->second.get() != window) return;
   std::unique_ptr<Window> gone = std::move(it->second);
   shell->windows_.erase(it);
-  const bool was_main = gone->bridge != nullptr;
+  const bool ends = closing_ends_program(gone->bridge != nullptr, shell->windows_.size());
+  // The web processes end with the program: one whose page is stuck (on a sound server that went
+  // away, say) would not end by itself once the program is gone.
+  if (ends) {
+    webkit_web_view_terminate_web_process(gone->view);
+    for (const auto& [label, left] : shell->windows_)
+      webkit_web_view_terminate_web_process(left->view);
+  }
   for (auto& callback : gone->destroyed) callback();
   gone.reset();
-  if (closing_ends_program(was_main, shell->windows_.size()) && shell->program_closed_)
-    shell->program_closed_();
+  if (ends && shell->program_closed_) shell->program_closed_();
 }
 
 Result<> GtkShell::create_main_window(const MainWindowSpec& spec, const CommandRouter& router,

@@ -4,23 +4,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <boost/json/parse.hpp>
-
-#include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "app_window.hpp"
 #include "harness.hpp"
-#include "util/path_hash.hpp"
+#include "shell/audio/recordings.hpp"
 
 namespace kestrova::shell::testing {
 namespace {
 
 namespace fs = std::filesystem;
-namespace json = boost::json;
 
 // In every frame of the local server: asks for the microphone and tells the top page how that
 // went. Added for this test only; a deck could run the same.
@@ -40,53 +34,6 @@ if (window.top !== window && location.protocol === 'http:') {
   })();
 }
 )js";
-
-// Slide 0's recording as stored and as the page decodes it.
-struct StoredTake {
-  std::string ext;  // meta.json's entry
-  std::int64_t duration_ms = 0;
-  std::uintmax_t bytes = 0;  // the file's size
-  double file_seconds = -1;  // a WAV file's data size over its byte rate; -1 for other files
-  double seconds = 0;        // decoded by the page's AudioContext
-  std::string decoded;       // the page's answer, for messages
-
-  std::string describe() const {
-    return decoded + " file seconds " + std::to_string(file_seconds) + " duration_ms " +
-           std::to_string(duration_ms);
-  }
-};
-
-// The seconds of audio a WAV file holds, from its header: the data chunk's size over the format
-// chunk's byte rate; -1 when the file is no WAV file.
-double wav_seconds(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  const auto u32 = [&](std::size_t at) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-      value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
-    return value;
-  };
-  if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
-    return -1;
-  std::uint32_t byte_rate = 0;
-  for (std::size_t at = 12; at + 8 <= bytes.size(); at += 8 + u32(at + 4) + (u32(at + 4) & 1)) {
-    const std::string id = bytes.substr(at, 4);
-    if (id == "fmt " && at + 20 <= bytes.size()) byte_rate = u32(at + 16);
-    if (id == "data" && byte_rate > 0) return static_cast<double>(u32(at + 4)) / byte_rate;
-  }
-  return -1;
-}
-
-// The take's stored length and the audio its file holds agree, however loaded the machine was
-// while it was recorded.
-constexpr double kAgreementMs = 100;
-void expect_length_agrees(const StoredTake& take) {
-  EXPECT_NEAR(take.file_seconds * 1000, static_cast<double>(take.duration_ms), kAgreementMs)
-      << take.describe();
-  EXPECT_NEAR(take.seconds * 1000, static_cast<double>(take.duration_ms), kAgreementMs)
-      << take.describe();
-}
 
 class RecordingTest : public ::testing::Test, protected AppWindow {
  protected:
@@ -112,18 +59,6 @@ class RecordingTest : public ::testing::Test, protected AppWindow {
 
   static WebKitWebView* main_view() { return AppWindow::view(); }
 
-  // Presents the sample deck (unless it is shown already); the deck's path as the page has it, as
-  // JSON text, or nothing.
-  static std::string present_sample() {
-    WebKitWebView* view = main_view();
-    if (eval(view, "return location.pathname;") != "\"/present\"") {
-      if (!click("byText('Try a Sample')")) return {};
-      if (wait_for(view, "return location.pathname;", "\"/present\"") != "\"/present\"") return {};
-    }
-    const std::string file = eval(view, "return new URLSearchParams(location.search).get('file');");
-    return file.starts_with('"') ? file : std::string();
-  }
-
   // Records through the panel for about `length`; `status` is what its status line shows
   // meanwhile. Returns once the take is saved and the panel is idle again.
   static void record(std::chrono::milliseconds length, const std::string& status) {
@@ -139,46 +74,6 @@ class RecordingTest : public ::testing::Test, protected AppWindow {
               "true")
         << eval(view, "return bySlot('audio-practice-panel')?.innerText ?? null;");
   }
-
-  // Slide 0's entry in meta.json, its file, and the file decoded by the page.
-  static StoredTake stored_take(const std::string& file_json, const fs::path& folder) {
-    StoredTake take;
-    std::ifstream meta_file(folder / "meta.json");
-    const std::string meta_text((std::istreambuf_iterator<char>(meta_file)), {});
-    boost::system::error_code ec;
-    const json::value meta = json::parse(meta_text, ec);
-    const json::object* slide = nullptr;
-    if (!ec && meta.is_object()) {
-      if (const auto* slides = meta.as_object().if_contains("slides");
-          slides && slides->is_object())
-        if (const auto* entry = slides->as_object().if_contains("0"); entry && entry->is_object())
-          slide = &entry->as_object();
-    }
-    EXPECT_NE(slide, nullptr) << meta_text;
-    if (slide == nullptr) return take;
-    take.ext = slide->at("ext").as_string().c_str();
-    take.duration_ms = slide->at("duration_ms").to_number<std::int64_t>();
-    std::error_code size_ec;
-    take.bytes = fs::file_size(folder / ("0." + take.ext), size_ec);
-    EXPECT_FALSE(size_ec) << size_ec.message();
-    if (take.ext == "wav") take.file_seconds = wav_seconds(folder / "0.wav");
-
-    take.decoded = eval(
-        main_view(),
-        "const r = await window.__KESTROVA_BRIDGE__.invoke('load_audio', {filePath: " + file_json +
-            ", slideIndex: 0});"
-            "const bytes = Uint8Array.from(atob(r.data), (c) => c.charCodeAt(0));"
-            "const context = new AudioContext();"
-            "try { const audio = await context.decodeAudioData(bytes.buffer);"
-            "  return {ext: r.ext, seconds: audio.duration, channels: audio.numberOfChannels}; }"
-            "finally { await context.close(); }");
-    const json::value audio = json::parse(take.decoded, ec);
-    EXPECT_TRUE(!ec && audio.is_object()) << take.decoded;
-    if (ec || !audio.is_object()) return take;
-    EXPECT_EQ(audio.at("ext").as_string(), take.ext);
-    take.seconds = audio.at("seconds").to_number<double>();
-    return take;
-  }
 };
 
 TEST_F(RecordingTest, RecordsASlidePlaysItBackAndContinuesIt) {
@@ -191,10 +86,8 @@ TEST_F(RecordingTest, RecordsASlidePlaysItBackAndContinuesIt) {
                  "return true;"),
             "true");
 
-  const std::string file_json = present_sample();
-  ASSERT_FALSE(file_json.empty());
-  const std::string deck = json::parse(file_json).as_string().c_str();
-  const fs::path folder = AppWindow::home() / ".kestrova" / "audio" / util::file_path_hash(deck);
+  const PresentedSample deck = present_sample();
+  ASSERT_FALSE(deck.file_json.empty());
 
   // The deck's frames asked for the microphone and were refused.
   EXPECT_EQ(wait_for(view,
@@ -206,7 +99,7 @@ TEST_F(RecordingTest, RecordsASlidePlaysItBackAndContinuesIt) {
 
   // Record about two seconds through the panel.
   ASSERT_NO_FATAL_FAILURE(record(2000ms, "REC"));
-  const StoredTake first = stored_take(file_json, folder);
+  const StoredTake first = stored_take(deck);
   RecordProperty("first", first.describe());
   // The real window records through the PCM capture.
   EXPECT_EQ(first.ext, "wav");
@@ -224,8 +117,8 @@ TEST_F(RecordingTest, RecordsASlidePlaysItBackAndContinuesIt) {
 
   // Continue: a second take is joined to the first and stored as one WAV file.
   ASSERT_NO_FATAL_FAILURE(record(1500ms, "REC+"));
-  EXPECT_TRUE(run_until([&] { return fs::exists(folder / "0.wav"); }));
-  const StoredTake joined = stored_take(file_json, folder);
+  EXPECT_TRUE(run_until([&] { return fs::exists(deck.folder / "0.wav"); }));
+  const StoredTake joined = stored_take(deck);
   RecordProperty("joined", joined.describe());
   EXPECT_EQ(joined.ext, "wav");
   // How much audio a take holds is up to the audio thread, which a loaded machine slows down; it
@@ -238,10 +131,8 @@ TEST_F(RecordingTest, RecordsASlidePlaysItBackAndContinuesIt) {
 TEST_F(RecordingTest, ATakeWhoseMicrophoneGoesAwayIsSaved) {
   WebKitWebView* view = main_view();
   ASSERT_NE(view, nullptr);
-  const std::string file_json = present_sample();
-  ASSERT_FALSE(file_json.empty());
-  const std::string deck = json::parse(file_json).as_string().c_str();
-  const fs::path folder = AppWindow::home() / ".kestrova" / "audio" / util::file_path_hash(deck);
+  const PresentedSample deck = present_sample();
+  ASSERT_FALSE(deck.file_json.empty());
   // On the prototype: a property of the page's `navigator.mediaDevices` object goes when the
   // garbage collector drops that object's wrapper, and the page then asks the unwrapped one.
   ASSERT_EQ(
@@ -267,7 +158,7 @@ TEST_F(RecordingTest, ATakeWhoseMicrophoneGoesAwayIsSaved) {
             "true")
       << eval(view, "return bySlot('audio-practice-panel')?.innerText ?? null;");
 
-  const StoredTake take = stored_take(file_json, folder);
+  const StoredTake take = stored_take(deck);
   RecordProperty("take", take.describe());
   EXPECT_EQ(take.ext, "wav");
   EXPECT_GT(take.duration_ms, 0);
@@ -298,7 +189,7 @@ TEST_F(RecordingTest, TheAppPageGetsNothingButTheMicrophone) {
 }
 
 TEST_F(RecordingTest, TheAudienceWindowGetsNoMicrophone) {
-  ASSERT_FALSE(present_sample().empty());
+  ASSERT_FALSE(present_sample().file_json.empty());
   ASSERT_TRUE(click("byText('Audience Window')"));
   ASSERT_TRUE(run_until([] { return AppWindow::view("audience") != nullptr; }));
   WebKitWebView* audience = AppWindow::view("audience");

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,11 +14,15 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "ipc/dispatcher.hpp"
 #include "shell/gtk/application.hpp"
@@ -32,6 +37,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kClose = "KESTROVA_LIFETIME_CLOSE";  // the label of the window to close
 constexpr const char* kLog = "KESTROVA_LIFETIME_LOG";      // what the child did, line by line
+// Set: the main page's thread is stuck for good before the close (as on a sound server gone).
+constexpr const char* kStuck = "KESTROVA_LIFETIME_STUCK";
 
 void log(const std::string& line) {
   std::ofstream(std::getenv(kLog), std::ios::app) << line << "\n";
@@ -65,6 +72,26 @@ gboolean step(gpointer) {
     return G_SOURCE_CONTINUE;
   }
   if (shell.window("audience") == nullptr && !closed) return G_SOURCE_CONTINUE;
+  static bool ready = std::getenv(kStuck) == nullptr;  // to close
+  if (!ready) {
+    static bool asked = false;
+    if (!asked) {
+      asked = true;
+      // The loop starts once the script has answered.
+      webkit_web_view_evaluate_javascript(
+          shell.web_view("main"), "setTimeout(() => { for (;;) {} }, 0); 'armed';", -1, nullptr,
+          nullptr, nullptr,
+          [](GObject* view, GAsyncResult* result, gpointer) {
+            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view),
+                                                                             result, nullptr)) {
+              g_object_unref(value);
+              ready = true;
+            }
+          },
+          nullptr);
+    }
+    return G_SOURCE_CONTINUE;
+  }
   if (!closed) {
     closed = true;
     const char* label = std::getenv(kClose);
@@ -99,8 +126,9 @@ struct ChildRun {
   std::string log;
 };
 
-// Starts the child, which closes the window `label`, and waits for it to end.
-ChildRun run_child(const std::string& label) {
+// Starts the child, which closes the window `label` (with its main page stuck first when
+// `stuck`), and waits for it to end.
+ChildRun run_child(const std::string& label, bool stuck = false) {
   const fs::path log_file =
       fs::temp_directory_path() / ("kestrova-lifetime-" + std::to_string(getpid()) + "-" + label);
   fs::remove(log_file);
@@ -108,6 +136,7 @@ ChildRun run_child(const std::string& label) {
   if (child == 0) {
     setenv(kClose, label.c_str(), 1);
     setenv(kLog, log_file.c_str(), 1);
+    if (stuck) setenv(kStuck, "1", 1);
     if (const int quiet = open("/dev/null", O_WRONLY); quiet >= 0) dup2(quiet, STDOUT_FILENO);
     const std::string filter = "--gtest_filter=MainWindow.*";
     execl("/proc/self/exe", "shell_lifetime", filter.c_str(), nullptr);
@@ -137,6 +166,50 @@ TEST(MainWindow, ClosingItEndsTheProgramWithTheOtherWindowOpen) {
   EXPECT_TRUE(run.ended) << "the program was still running; it did: " << run.log;
   EXPECT_EQ(run.status, 0) << run.log;
   EXPECT_EQ(run.log, "closing main\n");
+}
+
+// The program's web processes, left to this process once the program has ended: how each one
+// ended, as waitpid() words it, or nothing for one still running when the time was up.
+struct Descendants {
+  std::vector<int> ended;
+  bool left = false;
+};
+
+Descendants reap_descendants(std::chrono::seconds bound) {
+  Descendants found;
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    int status = 0;
+    const pid_t pid = waitpid(-1, &status, WNOHANG);
+    if (pid > 0) {
+      found.ended.push_back(status);
+    } else if (pid < 0) {
+      return found;  // none left
+    } else if (std::chrono::steady_clock::now() >= deadline) {
+      found.left = true;
+      return found;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+}
+
+// A page whose thread never comes back: the program ends its web process with itself, and the
+// process neither stays behind nor ends on its own watchdog's abort.
+TEST(MainWindow, ClosingItEndsTheWebProcessOfAStuckPage) {
+  run_if_child();
+  // The program's processes come to this process when the program ends.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const ChildRun run = run_child("main", true);
+  EXPECT_TRUE(run.ended) << run.log;
+  EXPECT_EQ(run.status, 0) << run.log;
+  const Descendants left = reap_descendants(std::chrono::seconds(60));
+  EXPECT_FALSE(left.left) << "a process of the program outlived it";
+  for (const int status : left.ended) {
+    // Ended by itself, or by the program's SIGKILL; never by a signal of its own.
+    EXPECT_TRUE(WIFEXITED(status) || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL))
+        << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "stopped");
+  }
 }
 
 TEST(MainWindow, ClosingTheOtherWindowLeavesTheProgramRunning) {

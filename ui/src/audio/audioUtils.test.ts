@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import {
   base64ToBytes,
   bytesToBase64,
@@ -98,9 +98,34 @@ describe("describeMicError", () => {
     ["NotReadableError", "Microphone is in use by another app. Close it and try again.", false],
     ["TrackStartError", "Microphone is in use by another app. Close it and try again.", false],
     ["AbortError", "Microphone access was interrupted. Please try again.", false],
-    ["OverconstrainedError", "Recording failed: no such device", false],
+    // WebKitGTK's answer when the machine has no input device at all.
+    ["OverconstrainedError", "No microphone found. Please connect or enable an input device.", false],
+    ["NotSupportedError", "Recording failed: no such device", false],
   ])("names the browser's %s", (name, message, permissionDenied) => {
     expect(describeMicError(new DOMException("no such device", name))).toEqual({ message, permissionDenied });
+  });
+
+  it("names the browser's constraint failure where it is a type of its own", () => {
+    class OverconstrainedError {
+      readonly name = "OverconstrainedError";
+      constructor(
+        readonly constraint: string,
+        readonly message: string,
+      ) {}
+    }
+    vi.stubGlobal("OverconstrainedError", OverconstrainedError);
+    try {
+      expect(describeMicError(new OverconstrainedError("", "Invalid constraint"))).toEqual({
+        message: "No microphone found. Please connect or enable an input device.",
+        permissionDenied: false,
+      });
+      // The same name on anything else is no browser failure.
+      expect(describeMicError({ name: "OverconstrainedError", message: "Invalid constraint" }).message).toBe(
+        "Recording failed: [object Object]",
+      );
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 
   it("looks up names only for the browser's exceptions, and shows anything else as it is", () => {

@@ -79,20 +79,34 @@ export interface MicErrorDescription {
 
 export const MIC_PERMISSION_MESSAGE = `Microphone access needs to be enabled for ${PRODUCT_NAME} in your system's sound and privacy settings.`;
 
+// WebKitGTK answers a request on a machine without any input device with "OverconstrainedError"
+// ("Invalid constraint"): the page asks for nothing a microphone could fail to offer (its one
+// channel is only a wish), so that failure means that no microphone is there.
 const MIC_ERRORS: readonly [names: string[], message: string, permissionDenied: boolean][] = [
   [["NotAllowedError", "PermissionDeniedError", "SecurityError"], MIC_PERMISSION_MESSAGE, true],
-  [["NotFoundError", "DevicesNotFoundError"], "No microphone found. Please connect or enable an input device.", false],
+  [
+    ["NotFoundError", "DevicesNotFoundError", "OverconstrainedError"],
+    "No microphone found. Please connect or enable an input device.",
+    false,
+  ],
   [["NotReadableError", "TrackStartError"], "Microphone is in use by another app. Close it and try again.", false],
   [["AbortError"], "Microphone access was interrupted. Please try again.", false],
 ];
 
-// Only the browser's own exceptions are named reliably; anything else is shown as it is.
+// The browser's own failures: its exceptions, and its unsatisfiable-constraint failure where that
+// is a type of its own.
+function isBrowserFailure(failure: unknown): failure is { name: string; message: string } {
+  const g = globalThis as { DOMException?: unknown; OverconstrainedError?: unknown };
+  return [g.DOMException, g.OverconstrainedError].some((type) => typeof type === "function" && failure instanceof type);
+}
+
+// Only the browser's own failures are named reliably; anything else is shown as it is.
 export function describeMicError(failure: unknown): MicErrorDescription {
-  if (typeof DOMException === "function" && failure instanceof DOMException) {
+  if (isBrowserFailure(failure)) {
     const known = MIC_ERRORS.find(([names]) => names.includes(failure.name));
     if (known) return { message: known[1], permissionDenied: known[2] };
   }
-  const text = failure instanceof Error || failure instanceof DOMException ? failure.message : String(failure);
+  const text = failure instanceof Error || isBrowserFailure(failure) ? failure.message : String(failure);
   return { message: `Recording failed: ${text}`, permissionDenied: false };
 }
 

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PCM_FORMAT } from "./audioUtils";
-import { openCapture } from "./capture";
+import { openCapture, PCM_SILENT_WORKLET_MS } from "./capture";
 import { PCM_PROCESSOR_NAME } from "./pcmWorklet";
 
 // Web Audio as far as the PCM capture uses it. The worklet node answers "stop" with what the test
@@ -74,6 +74,7 @@ function fakeStream() {
 }
 
 const open = (stream = fakeStream().stream) => openCapture(stream, PCM_FORMAT);
+const block = (length: number) => new Float32Array(length).fill(0.25);
 const context = () => FakeAudioContext.last!;
 const node = () => FakeWorkletNode.last!;
 const settled = async (promise: Promise<unknown>) =>
@@ -137,7 +138,6 @@ describe("the PCM capture", () => {
 
   // A loaded machine: the audio thread renders late or in bursts, so the page gets the samples of a
   // take at any time up to "done", and the page's own clock says nothing about how much there is.
-  const block = (length: number) => new Float32Array(length).fill(0.25);
   it.each<[string, number[], number[], boolean, number]>([
     ["as they are rendered", [16_384, 16_384], [1_234], true, 771],
     ["all only after the stop", [], [16_384, 16_384, 44_100 - 2 * 16_384], true, 1_000],
@@ -168,6 +168,42 @@ describe("the PCM capture", () => {
     track.dispatchEvent(new Event("ended"));
     await expect.poll(() => settled(capture.ended)).toBe(true);
     expect(context().state).toBe("running");
+  });
+
+  // The sound server gone: the audio thread waits on it for good, the worklet sends nothing more,
+  // the track neither ends nor mutes, and closing the context would hold the page's thread.
+  describe("when the sound server goes away", () => {
+    it("a take ends by itself once the worklet has been silent for a while, and not before", async () => {
+      vi.useFakeTimers();
+      const capture = await open();
+      let ended = false;
+      void capture.ended.then(() => (ended = true));
+      capture.start();
+      // A running take hears a block about three times a second, for as long as it runs.
+      for (let i = 0; i < 50; i++) {
+        await vi.advanceTimersByTimeAsync(400);
+        node().port.onmessage!({ data: block(128) });
+      }
+      await vi.advanceTimersByTimeAsync(PCM_SILENT_WORKLET_MS - 500);
+      expect(ended).toBe(false);
+      await vi.advanceTimersByTimeAsync(1_000);
+      expect(ended).toBe(true);
+    });
+
+    it("the take has what arrived, and the graph is let go of only once the worklet answers", async () => {
+      vi.useFakeTimers();
+      const capture = await open();
+      capture.start();
+      node().port.onmessage!({ data: block(4_410) });
+      const take = capture.stop();
+      await vi.advanceTimersByTimeAsync(1_500);
+      expect((await take).durationMs).toBe(100);
+      expect([context().source.connectedTo, node().connectedTo, context().state]).toEqual([[node()], [context().destination], "running"]);
+      // The server came back and the audio thread got to the "stop" after all.
+      node().port.onmessage!({ data: "done" });
+      await vi.advanceTimersByTimeAsync(0);
+      expect([context().source.connectedTo, node().connectedTo, context().state]).toEqual([[], [], "closed"]);
+    });
   });
 
   it("lets the graph go when stopped without having started", async () => {

@@ -66,8 +66,20 @@ function openRecorderCapture(stream: MediaStream, format: RecorderFormat): Captu
 }
 
 // The worklet answers "done" after its last samples; should the audio thread never get to it (a
-// suspended context), the take ends with what has arrived.
+// suspended context, a sound server gone), the take ends with what has arrived.
 const PCM_DONE_TIMEOUT_MS = 1500;
+
+// When the sound server goes away (a desktop's sound service restarting), the audio thread waits
+// on it for good: the worklet sends nothing more, while the microphone's track neither ends nor
+// mutes, and closing the context then holds the page's thread for good. So a take that hears
+// nothing from the worklet for this long ends by itself (a running take hears a block about three
+// times a second), and the graph is let go of only once the worklet has answered "stop".
+export const PCM_SILENT_WORKLET_MS = 5000;
+const PCM_WATCH_MS = 500;
+
+// Contexts whose worklet never answered "stop": kept, so that nothing tears down a graph whose
+// audio thread is stuck, and closed should the worklet answer after all.
+const unanswered = new Set<AudioContext>();
 
 // The audio thread keeps its own time: on a loaded machine it falls behind the page's clock and
 // catches up later, and starting the context can hold the page up for a second. So the graph is
@@ -94,9 +106,11 @@ async function openPcmCapture(stream: MediaStream): Promise<Capture> {
       channelInterpretation: "speakers",
     });
     const chunks: Float32Array[] = [];
+    let heardAt = Date.now();
     let finish: () => void = () => {};
     const done = new Promise<void>((resolve) => (finish = resolve));
     node.port.onmessage = (event: MessageEvent) => {
+      heardAt = Date.now();
       if (event.data instanceof Float32Array) chunks.push(event.data);
       else if (event.data === "done") finish();
     };
@@ -107,21 +121,40 @@ async function openPcmCapture(stream: MediaStream): Promise<Capture> {
     let take: Promise<CapturedTake> | null = null;
     let end: () => void = () => {};
     const ended = Promise.race([new Promise<void>((resolve) => (end = resolve)), trackEnded(stream)]);
+    let watch: ReturnType<typeof setInterval> | undefined;
+    const release = () => {
+      unanswered.delete(context);
+      source.disconnect();
+      node.disconnect();
+      node.port.onmessage = null;
+      return context.close().catch(() => {});
+    };
     return {
       ext: "wav",
-      start: () => node.port.postMessage("start"),
+      start() {
+        node.port.postMessage("start");
+        heardAt = Date.now();
+        watch = setInterval(() => {
+          if (Date.now() - heardAt >= PCM_SILENT_WORKLET_MS) end();
+        }, PCM_WATCH_MS);
+      },
       ended,
       stop() {
         end();
+        clearInterval(watch);
         take ??= (async () => {
           node.port.postMessage("stop");
-          await Promise.race([done, new Promise((r) => setTimeout(r, PCM_DONE_TIMEOUT_MS))]);
-          source.disconnect();
-          node.disconnect();
-          node.port.onmessage = null;
+          const answered = await Promise.race([
+            done.then(() => true),
+            new Promise<boolean>((r) => setTimeout(() => r(false), PCM_DONE_TIMEOUT_MS)),
+          ]);
           const sampleRate = context.sampleRate;
-          await context.close().catch(() => {});
           const samples = joinSamples(chunks);
+          if (answered) await release();
+          else {
+            unanswered.add(context);
+            void done.then(release);
+          }
           const blob = encodeWav({ numberOfChannels: 1, sampleRate, length: samples.length, getChannelData: () => samples });
           return { blob, durationMs: Math.round((samples.length * 1000) / sampleRate) };
         })();

@@ -3,7 +3,7 @@ import { deferred } from "../shell/testing/fakeBridge";
 import type { AudioCommands, AudioList, LoadedAudio, SlideRef, TakeToSave } from "./audioCommands";
 import { bytesToBase64, MAX_RECORDING_SECONDS, MIC_PERMISSION_MESSAGE } from "./audioUtils";
 import type { Capture } from "./capture";
-import { createTakeController, type MicStream, type TakeWorld } from "./takeController";
+import { createTakeController, type MicStream, type RecordMode, type TakeWorld } from "./takeController";
 
 const DECK = "/decks/talk.html";
 const OTHER = "/decks/other.html";
@@ -183,6 +183,24 @@ describe("a take's end", () => {
     s.clock.advance(1_000);
     await s.controller.stop();
     expect(s.saves.at(-1)).toMatchObject({ durationMs: 12_345, ext: "wav" });
+  });
+
+  // A sound server gone before the first samples: the take holds no audio at all.
+  it.each<[string, RecordMode]>([
+    ["a fresh take", "fresh"],
+    ["a continued take", "continue"],
+  ])("%s without audio saves nothing and leaves the saved recording as it is", async (_what, mode) => {
+    const s = setup({ slides: { "2": { duration_ms: 7_800, recorded_at: "x", ext: "webm" } }, captureLength: 0 });
+    await settle();
+    await (mode === "fresh" ? s.controller.rerecord() : s.controller.record());
+    expect(s.controller.state).toMatchObject({ recState: "recording", recordMode: mode });
+    s.clock.advance(6_000);
+    s.captures[0]!.endByItself();
+    await settle();
+    expect(s.saves).toEqual([]);
+    expect(s.world.merge).not.toHaveBeenCalled();
+    expect(s.controller.state.recState).toBe("idle");
+    expect(log).toHaveBeenCalledWith("Failed to save audio:", "the recording is empty");
   });
 
   it("joins a continued take that ended by itself to the saved recording, as WAV", async () => {

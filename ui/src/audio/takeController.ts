@@ -205,12 +205,14 @@ export function createTakeController<S extends MicStream>(world: TakeWorld<S>, i
       // and a later continue all go by the audio, and the audio thread's time drifts from the
       // page's clock on a loaded machine.
       const captured = await running.capture.stop();
-      const recorded = { blob: captured.blob, durationMs: captured.durationMs ?? clockMs, ext: running.capture.ext };
-      const joined = running.mode === "continue" && running.saved ? await join(running.saved, recorded) : recorded;
-      // A take without bytes (a recorder that captured nothing) would replace the saved recording
-      // with an empty file.
-      if (joined.blob.size === 0) console.error("Failed to save audio:", "the recording is empty");
-      else await store(running.slide, joined);
+      // A take without audio (a recorder that captured nothing, a sound server gone before the
+      // first samples) would replace the saved recording with an empty file.
+      if (captured.blob.size === 0 || captured.durationMs === 0) {
+        console.error("Failed to save audio:", "the recording is empty");
+      } else {
+        const recorded = { blob: captured.blob, durationMs: captured.durationMs ?? clockMs, ext: running.capture.ext };
+        await store(running.slide, running.mode === "continue" && running.saved ? await join(running.saved, recorded) : recorded);
+      }
     } catch (failure) {
       console.error("Failed to save audio:", failure);
     }

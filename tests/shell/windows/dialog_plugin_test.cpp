@@ -295,7 +295,7 @@ TEST_F(DialogPluginTest, SaveDialogOpensAtHomeThenWhereTheLastOneSaved) {
                                     name + "', filters: [{name: 'Audio', extensions: ['webm']}]}}");
     GtkWindow* dialog = nullptr;
     EXPECT_TRUE(run_until(
-        [&] { return (dialog = find_window(GTK_TYPE_FILE_CHOOSER_DIALOG, title)) != nullptr; }));
+        [&] { return (dialog = visible_window(GTK_TYPE_FILE_CHOOSER_DIALOG, title)) != nullptr; }));
     return dialog ? GTK_FILE_CHOOSER(dialog) : nullptr;
   };
   const auto shown_folder = [](GtkFileChooser* chooser) {
@@ -333,7 +333,7 @@ TEST_F(DialogPluginTest, SaveDialogOpensAtHomeThenWhereTheLastOneSaved) {
   gtk_dialog_response(GTK_DIALOG(second), GTK_RESPONSE_CANCEL);
   EXPECT_EQ(wait_answer(), R"({"ok":true,"value":null})");
   EXPECT_TRUE(run_until(
-      [&] { return find_window(GTK_TYPE_FILE_CHOOSER_DIALOG, "Save Second") == nullptr; }));
+      [&] { return visible_window(GTK_TYPE_FILE_CHOOSER_DIALOG, "Save Second") == nullptr; }));
 
   if (earlier_home) {
     ::setenv("HOME", earlier_home->c_str(), 1);

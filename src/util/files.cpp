@@ -168,21 +168,35 @@ Result<> copy_to_new(const std::filesystem::path& file, const std::filesystem::p
   return finish_new_file(fd, target, *bytes);
 }
 
+// The new name is on disk before anything replaces the old one.
+std::filesystem::path synced(const std::filesystem::path& kept) {
+  if (const int dir = ::open(kept.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return kept;
+}
+
 }  // namespace
 
 Result<std::filesystem::path> keep_damaged_file(const std::filesystem::path& file) {
+  // A symbolic link is followed: the file it leads to is what is kept.
   struct stat original {};
-  if (::lstat(file.c_str(), &original) != 0) return errno_error();
+  if (::stat(file.c_str(), &original) != 0) return errno_error();
   if (auto kept = find_kept(file, original)) return *kept;
-  const std::string base = file.string() + ".damaged-" + compact_timestamp(now_seconds());
+  const std::string base =
+      std::filesystem::absolute(file).string() + ".damaged-" + compact_timestamp(now_seconds());
   for (int n = 1; n <= 1000; ++n) {
     const std::filesystem::path target = n == 1 ? base : base + "-" + std::to_string(n);
-    if (::link(file.c_str(), target.c_str()) == 0) return target;
+    if (::linkat(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return synced(target);
+    }
     if (errno == EEXIST) continue;
     // No second name on this file system (or for this file): a copy of the bytes instead.
     int copy_error = 0;
     auto copied = copy_to_new(file, target, copy_error);
-    if (copied) return target;
+    if (copied) return synced(target);
     if (copy_error == EEXIST) continue;
     return copied.error();
   }

@@ -139,7 +139,7 @@ export function RecentFileList({
   );
 
   const noticeLines = notices.map((line) => (
-    <p key={line} role="status" data-slot="library-notice" className="mb-2 px-1 text-xs text-amber-400">
+    <p key={line} role="status" data-slot="library-notice" className="mb-2 px-1 text-xs [overflow-wrap:anywhere] text-amber-400">
       {line}
     </p>
   ));

@@ -164,7 +164,7 @@ export function SpeakerNotesEditor({ filePath, slideIndex }: SpeakerNotesEditorP
         <p
           role="status"
           data-slot="notes-notice"
-          className="shrink-0 border-b border-(--bg-border) px-4 py-2 text-xs text-amber-400"
+          className="shrink-0 border-b border-(--bg-border) px-4 py-2 text-xs [overflow-wrap:anywhere] text-amber-400"
         >
           {notice}
         </p>

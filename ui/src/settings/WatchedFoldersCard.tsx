@@ -103,7 +103,7 @@ export function WatchedFoldersCard({ onFoldersChanged }: WatchedFoldersCardProps
         </Button>
       </form>
       {loadNotice !== null && (
-        <p role="status" data-slot="folders-notice" className="mb-1 text-[13px] text-amber-400">
+        <p role="status" data-slot="folders-notice" className="mb-1 text-[13px] [overflow-wrap:anywhere] text-amber-400">
           {loadNotice}
         </p>
       )}

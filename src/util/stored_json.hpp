@@ -18,6 +18,18 @@ namespace kestrova::util {
 // error is the system's description (or the UTF-8 check's), for the caller's prefix.
 Result<std::optional<std::string>> read_stored_text(const std::filesystem::path& file);
 
+// Replaces the file with the value in the pretty form. The error is the system's description.
+Result<> write_stored_json(const std::filesystem::path& file, const boost::json::value& value);
+
+// The per-deck files (notes, recording records) hold {"file_path": ..., "slides": {key: value}}:
+// both members required, other members skipped. Each slide's value is handed with its key to
+// `read_slide`, in the file's order, and its error ends the reading; `record` names what the
+// document should have been when it is no object ("struct NotesFile"). The answer is the file
+// path; the error is the reader's description ("missing field `slides`").
+using SlideReader = std::function<Result<>(std::string_view key, const boost::json::value& value)>;
+Result<std::string> read_file_path_and_slides(std::string_view text, std::string_view record,
+                                              const SlideReader& read_slide);
+
 // The error texts of one kind of stored document, each followed by the description.
 struct StoredTexts {
   std::string_view read_failed;   // "Failed to read recent files: "
@@ -83,17 +95,5 @@ Result<T> document_to_change(StoredDocument<T> stored) {
   if (stored.kept_aside) return T{};
   return stored.value.error();
 }
-
-// Replaces the file with the value in the pretty form. The error is the system's description.
-Result<> write_stored_json(const std::filesystem::path& file, const boost::json::value& value);
-
-// The per-deck files (notes, recording records) hold {"file_path": ..., "slides": {key: value}}:
-// both members required, other members skipped. Each slide's value is handed with its key to
-// `read_slide`, in the file's order, and its error ends the reading; `record` names what the
-// document should have been when it is no object ("struct NotesFile"). The answer is the file
-// path; the error is the reader's description ("missing field `slides`").
-using SlideReader = std::function<Result<>(std::string_view key, const boost::json::value& value)>;
-Result<std::string> read_file_path_and_slides(std::string_view text, std::string_view record,
-                                              const SlideReader& read_slide);
 
 }  // namespace kestrova::util

@@ -22,11 +22,12 @@ Result<fs::path> recent_list_file() {
   return *folder / kFileName;
 }
 
-// The list's text, or nothing when there is no list yet.
-Result<std::optional<std::string>> read_list_text(const fs::path& file) {
-  auto text = util::read_stored_text(file);
-  if (!text) return fail("Failed to read recent files: " + text.error().text);
-  return text;
+constexpr util::StoredTexts kTexts{"Failed to read recent files: ",
+                                   "Failed to parse recent files: "};
+
+// The stored list, or nothing when there is no list yet.
+util::StoredDocument<std::vector<RecentFile>> read_list(const fs::path& file) {
+  return util::read_stored_document(file, kTexts, read_recent_files);
 }
 
 Result<> write_list(const fs::path& file, const std::vector<RecentFile>& list) {
@@ -60,15 +61,14 @@ void put_recent_first(std::vector<RecentFile>& list, RecentFile entry) {
 Result<std::vector<RecentFile>> get_recent_files() {
   auto file = recent_list_file();
   if (!file) return file.error();
-  auto text = read_list_text(*file);
-  if (!text) return text.error();
-  if (!*text) return std::vector<RecentFile>{};
-  auto list = read_recent_files(**text);
-  if (!list) return fail("Failed to parse recent files: " + list.error().text);
+  auto stored = read_list(*file);
+  if (!stored.value) return stored.value.error();
+  if (!*stored.value) return std::vector<RecentFile>{};
+  std::vector<RecentFile>& list = **stored.value;
 
   FormatCache cache = load_format_cache();
   bool changed = false;
-  for (RecentFile& entry : *list) {
+  for (RecentFile& entry : list) {
     std::string format = detect_format_cached(entry.path, cache);
     if (entry.format != format) {
       entry.format = std::move(format);
@@ -76,7 +76,7 @@ Result<std::vector<RecentFile>> get_recent_files() {
     }
   }
   if (changed) save_format_cache(cache);
-  return list;
+  return std::move(list);
 }
 
 Result<> add_recent_file(const std::string& path, std::uint64_t slide_count) {
@@ -86,44 +86,37 @@ Result<> add_recent_file(const std::string& path, std::uint64_t slide_count) {
     return fail("Failed to create config directory: " + made.error().text);
   }
   const fs::path file = *folder / kFileName;
-  auto text = read_list_text(file);
-  if (!text) return text.error();
-  std::vector<RecentFile> list;
-  if (*text) {
-    // A damaged list is replaced rather than blocking every later add.
-    if (auto stored = read_recent_files(**text)) list = std::move(*stored);
-  }
+  // A damaged list is replaced rather than blocking every later add.
+  auto list = util::document_to_change(read_list(file));
+  if (!list) return list.error();
   auto now = clock_seconds();
   if (!now) return now.error();
-  put_recent_first(list, RecentFile{path, recent_file_name(path), util::format_timestamp(*now),
-                                    slide_count, std::nullopt});
-  return write_list(file, list);
+  put_recent_first(*list, RecentFile{path, recent_file_name(path), util::format_timestamp(*now),
+                                     slide_count, std::nullopt});
+  return write_list(file, *list);
 }
 
 Result<> remove_recent_file(const std::string& path) {
   auto file = recent_list_file();
   if (!file) return file.error();
-  auto text = read_list_text(*file);
-  if (!text) return text.error();
-  if (!*text) return {};
-  std::vector<RecentFile> list;
-  if (auto stored = read_recent_files(**text)) list = std::move(*stored);
-  remove_path(list, path);
+  if (!util::path_exists(*file)) return {};
+  auto list = util::document_to_change(read_list(*file));
+  if (!list) return list.error();
+  remove_path(*list, path);
   // Written even when nothing matched, so that a damaged list becomes "[]".
-  return write_list(*file, list);
+  return write_list(*file, *list);
 }
 
 Result<std::size_t> remove_recent_files_if(const std::function<bool(const RecentFile&)>& drop) {
   auto file = recent_list_file();
   if (!file) return file.error();
-  auto text = read_list_text(*file);
-  if (!text) return text.error();
-  if (!*text) return std::size_t{0};
-  auto list = read_recent_files(**text);
-  if (!list) return fail("Failed to parse recent files: " + list.error().text);
-  const std::size_t dropped = std::erase_if(*list, drop);
+  auto stored = read_list(*file);
+  if (!stored.value) return stored.value.error();
+  if (!*stored.value) return std::size_t{0};
+  std::vector<RecentFile>& list = **stored.value;
+  const std::size_t dropped = std::erase_if(list, drop);
   if (dropped == 0) return dropped;
-  if (auto written = write_list(*file, *list); !written) return written.error();
+  if (auto written = write_list(*file, list); !written) return written.error();
   return dropped;
 }
 

@@ -60,9 +60,13 @@ void seed_folder_list() {
   (void)write_folder_list(*folder / kFileName, {*sample});
 }
 
-std::vector<std::string> watched_folders_or_none() {
-  auto folders = get_watched_folders();
-  return folders ? std::move(*folders) : std::vector<std::string>{};
+constexpr util::StoredTexts kTexts{"Failed to read folders file: ",
+                                   "Failed to parse folders file: "};
+
+// The stored list, seeded first when there is no file yet.
+util::StoredDocument<std::vector<std::string>> read_watched_folders(const fs::path& file) {
+  if (!util::path_exists(file)) seed_folder_list();
+  return util::read_stored_document(file, kTexts, read_folder_list);
 }
 
 }  // namespace
@@ -116,14 +120,9 @@ Result<std::vector<std::string>> read_folder_list(std::string_view text) {
 Result<std::vector<std::string>> get_watched_folders() {
   auto folder = util::data_dir();
   if (!folder) return folder.error();
-  const fs::path file = *folder / kFileName;
-  if (!util::path_exists(file)) seed_folder_list();
-  auto text = util::read_stored_text(file);
-  if (!text) return fail("Failed to read folders file: " + text.error().text);
-  if (!*text) return std::vector<std::string>{};
-  auto folders = read_folder_list(**text);
-  if (!folders) return fail("Failed to parse folders file: " + folders.error().text);
-  return folders;
+  auto stored = read_watched_folders(*folder / kFileName);
+  if (!stored.value) return stored.value.error();
+  return std::move(*stored.value).value_or(std::vector<std::string>{});
 }
 
 Result<> add_watched_folder(const std::string& folder) {
@@ -137,22 +136,24 @@ Result<> add_watched_folder(const std::string& folder) {
     return fail("Failed to create config directory: " + made.error().text);
   }
   // A damaged list counts as empty and is replaced by the write below.
-  std::vector<std::string> folders = watched_folders_or_none();
-  if (std::find(folders.begin(), folders.end(), normalized) == folders.end()) {
-    folders.push_back(normalized);
+  auto folders = util::document_to_change(read_watched_folders(*data / kFileName));
+  if (!folders) return folders.error();
+  if (std::find(folders->begin(), folders->end(), normalized) == folders->end()) {
+    folders->push_back(normalized);
   }
-  return write_folder_list(*data / kFileName, folders);
+  return write_folder_list(*data / kFileName, *folders);
 }
 
 Result<> remove_watched_folder(const std::string& folder) {
   auto data = util::data_dir();
   if (!data) return data.error();
-  std::vector<std::string> folders = watched_folders_or_none();
-  std::erase(folders, folder);
+  auto folders = util::document_to_change(read_watched_folders(*data / kFileName));
+  if (!folders) return folders.error();
+  std::erase(*folders, folder);
   if (auto made = util::create_dir_all(*data); !made) {
     return fail("Failed to create config directory: " + made.error().text);
   }
-  if (auto written = write_folder_list(*data / kFileName, folders); !written) return written;
+  if (auto written = write_folder_list(*data / kFileName, *folders); !written) return written;
 
   // Best effort: the folder is already gone from the list whatever happens here.
   const std::string prefix = recent_prefix_of(folder);

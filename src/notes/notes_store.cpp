@@ -14,13 +14,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Result<NotesFile> read_existing(const fs::path& file, std::string_view deck_path) {
-  auto text = util::read_stored_text(file);
-  if (!text) return fail("Failed to read notes file: " + text.error().text);
-  if (!*text) return NotesFile{std::string(deck_path), {}};
-  auto stored = read_notes_file(**text);
-  if (!stored) return fail("Failed to parse notes file: " + stored.error().text);
-  return stored;
+constexpr util::StoredTexts kTexts{"Failed to read notes file: ", "Failed to parse notes file: "};
+
+// The deck's notes file; a damaged one is kept beside itself before the answer.
+util::StoredDocument<NotesFile> read_existing(const fs::path& file) {
+  return util::read_stored_document(file, kTexts, read_notes_file);
 }
 
 Result<> create_notes_dir() {
@@ -108,9 +106,9 @@ Result<NoteMap> load_notes(std::string_view deck_path) {
   auto file = notes_file_path(deck_path);
   if (!file) return file.error();
   if (util::path_exists(*file)) {
-    auto stored = read_existing(*file, deck_path);
+    auto stored = read_existing(*file).value;
     if (!stored) return stored.error();
-    return std::move(stored->slides);
+    if (*stored) return std::move((*stored)->slides);
   }
   auto imported = import_notes(deck_path);
   if (!imported) return NoteMap{};
@@ -125,7 +123,8 @@ Result<> save_note(std::string_view deck_path, std::uint64_t slide_index, const 
   auto file = notes_file_path(deck_path);
   if (!file) return file.error();
   if (auto made = create_notes_dir(); !made) return made.error();
-  auto notes = read_existing(*file, deck_path);
+  // A damaged file, once kept beside itself, gives way to the new note.
+  auto notes = util::document_to_change(read_existing(*file));
   if (!notes) return notes.error();
   const std::string key = std::to_string(slide_index);
   if (text.empty()) {
@@ -146,6 +145,8 @@ Result<NoteMap> reload_sidecar_notes(std::string_view deck_path) {
   auto file = notes_file_path(deck_path);
   if (!file) return file.error();
   if (auto made = create_notes_dir(); !made) return made.error();
+  // The notes are replaced on purpose; a damaged file is still kept beside itself first.
+  if (util::path_exists(*file)) (void)read_existing(*file);
   if (auto written = write_notes(*file, NotesFile{std::string(deck_path), *imported}); !written) {
     return written.error();
   }

@@ -8,9 +8,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <utility>
 
+#include "util/timestamp.hpp"
 #include "util/utf8.hpp"
 
 namespace kestrova::util {
@@ -109,13 +111,97 @@ Result<std::string> read_file(const std::filesystem::path& path, std::size_t max
 Result<std::string> read_text_file(const std::filesystem::path& path, std::size_t max_bytes) {
   auto bytes = read_file(path, max_bytes);
   if (!bytes) return bytes;
-  if (!is_valid_utf8(*bytes)) return fail("stream did not contain valid UTF-8");
+  if (!is_valid_utf8(*bytes)) return fail(std::string(kNotUtf8Text));
   return bytes;
 }
 
 bool path_exists(const std::filesystem::path& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0;
+}
+
+namespace {
+
+// "20261217T075012Z": the time as a file name holds it best.
+std::string compact_timestamp(std::uint64_t seconds) {
+  std::string text = format_timestamp(seconds);
+  std::erase_if(text, [](char c) { return c == '-' || c == ':'; });
+  return text;
+}
+
+// Whether `kept` already holds the damaged file: the same file, or the same bytes.
+bool holds_same(const std::filesystem::path& kept, const struct stat& original,
+                const std::filesystem::path& file) {
+  struct stat info {};
+  if (::lstat(kept.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (info.st_dev == original.st_dev && info.st_ino == original.st_ino) return true;
+  if (info.st_size != original.st_size) return false;
+  auto a = read_file(kept);
+  auto b = read_file(file);
+  return a && b && *a == *b;
+}
+
+std::optional<std::filesystem::path> find_kept(const std::filesystem::path& file,
+                                               const struct stat& original) {
+  const std::string prefix = file.filename().string() + ".damaged-";
+  std::error_code ec;
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (it->path().filename().string().starts_with(prefix) &&
+        holds_same(it->path(), original, file)) {
+      return it->path();
+    }
+  }
+  return std::nullopt;
+}
+
+// A new file at `target` holding the bytes of `file`; EEXIST when the name is taken.
+Result<> copy_to_new(const std::filesystem::path& file, const std::filesystem::path& target,
+                     int& error_number) {
+  auto bytes = read_file(file);
+  if (!bytes) return bytes.error();
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error_number = errno;
+    return errno_error();
+  }
+  return finish_new_file(fd, target, *bytes);
+}
+
+// The new name is on disk before anything replaces the old one.
+std::filesystem::path synced(const std::filesystem::path& kept) {
+  if (const int dir = ::open(kept.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return kept;
+}
+
+}  // namespace
+
+Result<std::filesystem::path> keep_damaged_file(const std::filesystem::path& file) {
+  // A symbolic link is followed: the file it leads to is what is kept.
+  struct stat original {};
+  if (::stat(file.c_str(), &original) != 0) return errno_error();
+  if (auto kept = find_kept(file, original)) return *kept;
+  const std::string base =
+      std::filesystem::absolute(file).string() + ".damaged-" + compact_timestamp(now_seconds());
+  for (int n = 1; n <= 1000; ++n) {
+    const std::filesystem::path target = n == 1 ? base : base + "-" + std::to_string(n);
+    if (::linkat(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return synced(target);
+    }
+    if (errno == EEXIST) continue;
+    // No second name on this file system (or for this file): a copy of the bytes instead.
+    int copy_error = 0;
+    auto copied = copy_to_new(file, target, copy_error);
+    if (copied) return synced(target);
+    if (copy_error == EEXIST) continue;
+    return copied.error();
+  }
+  return fail(os_error_text(EEXIST));
 }
 
 Result<> finish_new_file(int fd, const std::filesystem::path& path, std::string_view bytes) {

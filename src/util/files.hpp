@@ -32,6 +32,18 @@ Result<std::string> read_text_file(const std::filesystem::path& path,
 // True when the system can report the path's metadata, following symbolic links.
 bool path_exists(const std::filesystem::path& path);
 
+// What read_text_file says of bytes that are not UTF-8.
+inline constexpr std::string_view kNotUtf8Text = "stream did not contain valid UTF-8";
+
+// Keeps a stored file that cannot be read beside itself before anything replaces it: in the same
+// folder, under its name followed by ".damaged-" and the UTC time ("recent.json.damaged-
+// 20261217T075012Z", then "-2", "-3" when that is taken). The file gets a second name (a copy where
+// the file system has no links) and stays where it is, so the next write replaces only the old
+// name. An existing file is never overwritten, and a file kept already (the same file or the same
+// bytes under such a name) is not kept twice: that name is answered. The answer is the kept path;
+// the error is the system's description.
+Result<std::filesystem::path> keep_damaged_file(const std::filesystem::path& file);
+
 // Whether a replaced file's permissions carry over to the new file.
 enum class ExistingMode { replaced, kept };
 

@@ -1,5 +1,7 @@
 #include "util/stored_json.hpp"
 
+#include <cstdio>
+
 #include "util/files.hpp"
 #include "util/json.hpp"
 
@@ -38,6 +40,20 @@ Result<std::string> read_file_path_and_slides(std::string_view text, std::string
   if (!have_path) return fail("missing field `file_path`");
   if (!have_slides) return fail("missing field `slides`");
   return file_path;
+}
+
+std::string kept_aside_note(const std::filesystem::path& kept) {
+  return " (the unreadable file was kept as " + kept.string() + ")";
+}
+
+bool keep_damaged_document(const std::filesystem::path& file, Error& damage) {
+  auto kept = keep_damaged_file(file);
+  if (!kept) {
+    std::fprintf(stderr, "Failed to keep %s aside: %s\n", file.c_str(), kept.error().text.c_str());
+    return false;
+  }
+  damage.text += kept_aside_note(*kept);
+  return true;
 }
 
 Result<> write_stored_json(const std::filesystem::path& file, const boost::json::value& value) {

@@ -9,6 +9,7 @@
 
 #include <boost/json/value.hpp>
 
+#include "util/files.hpp"
 #include "util/result.hpp"
 
 namespace kestrova::util {
@@ -29,5 +30,71 @@ Result<> write_stored_json(const std::filesystem::path& file, const boost::json:
 using SlideReader = std::function<Result<>(std::string_view key, const boost::json::value& value)>;
 Result<std::string> read_file_path_and_slides(std::string_view text, std::string_view record,
                                               const SlideReader& read_slide);
+
+// The error texts of one kind of stored document, each followed by the description.
+struct StoredTexts {
+  std::string_view read_failed;   // "Failed to read recent files: "
+  std::string_view parse_failed;  // "Failed to parse recent files: "
+};
+
+// A stored document as read by read_stored_document.
+template <class T>
+struct StoredDocument {
+  // The document, or nothing when no file exists. A file that cannot be read fails with
+  // `read_failed` and the system's text; bytes that are no document (not UTF-8, or refused by the
+  // reader) fail with `read_failed` or `parse_failed` and the description, followed by where the
+  // file was kept (kept_aside_note).
+  Result<std::optional<T>> value;
+  // The file is damaged and kept beside itself now, so replacing it loses nothing.
+  bool kept_aside = false;
+};
+
+// " (the unreadable file was kept as PATH)": what a damaged document's error ends with.
+std::string kept_aside_note(const std::filesystem::path& kept);
+
+// Keeps the damaged file beside itself (keep_damaged_file) and adds where to the error; true when
+// it was kept. A file that cannot be kept leaves the error as it was and is logged.
+bool keep_damaged_document(const std::filesystem::path& file, Error& damage);
+
+// Reads the document at `file` with `parse` (text to Result<T>, the error the reader's
+// description); a damaged one is kept beside itself before the answer, so the caller may replace
+// it.
+template <class Parse>
+auto read_stored_document(const std::filesystem::path& file, const StoredTexts& texts,
+                          Parse&& parse) {
+  using T = typename decltype(parse(std::string_view{}))::value_type;
+  StoredDocument<T> out;
+  auto text = read_stored_text(file);
+  if (text) {
+    if (!*text) {
+      out.value = std::optional<T>{};
+      return out;
+    }
+    auto parsed = parse(std::string_view(**text));
+    if (parsed) {
+      out.value = std::optional<T>(std::move(*parsed));
+      return out;
+    }
+    Error damage = fail(std::string(texts.parse_failed) + parsed.error().text);
+    out.kept_aside = keep_damaged_document(file, damage);
+    out.value = std::move(damage);
+    return out;
+  }
+  Error failure = fail(std::string(texts.read_failed) + text.error().text);
+  // Bytes that are no text are damage like any other; a file the system cannot read stays.
+  if (text.error().text == kNotUtf8Text) out.kept_aside = keep_damaged_document(file, failure);
+  out.value = std::move(failure);
+  return out;
+}
+
+// What a change of a stored document starts from: the stored value, or an empty one when there is
+// no file or the damaged file is kept beside itself now; otherwise the error, so that nothing
+// overwrites a file that was not kept.
+template <class T>
+Result<T> document_to_change(StoredDocument<T> stored) {
+  if (stored.value) return std::move(*stored.value).value_or(T{});
+  if (stored.kept_aside) return T{};
+  return stored.value.error();
+}
 
 }  // namespace kestrova::util

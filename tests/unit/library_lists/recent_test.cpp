@@ -224,6 +224,8 @@ TEST_F(RecentTest, AddCreatesTheDataFolderWithItsParents) {
 }
 
 TEST_F(RecentTest, DamagedListPerCommand) {
+  const std::string not_utf8 =
+      "[{\"path\":\"/\xff.html\",\"name\":\"x\",\"last_opened\":\"t\",\"slide_count\":1}]";
   const std::string damaged[] = {
       "not json",
       "{}",
@@ -233,14 +235,21 @@ TEST_F(RecentTest, DamagedListPerCommand) {
       R"([{"path":"/a.html","path":"/b.html","name":"a","last_opened":"t","slide_count":1}])",
       "[] trailing",
       "",
+      not_utf8,
   };
   for (const std::string& text : damaged) {
     SCOPED_TRACE(text);
     write_data("recent.json", text);
     auto got = get_recent_files();
     ASSERT_FALSE(got);
-    EXPECT_TRUE(got.error().text.starts_with("Failed to parse recent files: ")) << got.error().text;
+    const std::string prefix = text == not_utf8 ? "Failed to read recent files: stream did not"
+                                                : "Failed to parse recent files: ";
+    EXPECT_TRUE(got.error().text.starts_with(prefix)) << got.error().text;
     EXPECT_GT(got.error().text.size(), std::string("Failed to parse recent files: ").size());
+    EXPECT_NE(got.error().text.find(" (the unreadable file was kept as " + data().string() +
+                                    "/recent.json.damaged-"),
+              std::string::npos)
+        << got.error().text;
     EXPECT_EQ(read_data("recent.json"), text);
     EXPECT_FALSE(fs::exists(data() / "format_cache.json"));
 
@@ -261,12 +270,6 @@ TEST_F(RecentTest, UnreadableListFailsEveryCommand) {
     std::function<void(const fs::path&)> make;
   } cases[] = {
       {"a directory", [](const fs::path& p) { fs::create_directories(p); }},
-      {"not UTF-8",
-       [this](const fs::path& p) {
-         write(
-             p,
-             "[{\"path\":\"/\xff.html\",\"name\":\"x\",\"last_opened\":\"t\",\"slide_count\":1}]");
-       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

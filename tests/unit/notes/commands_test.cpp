@@ -54,7 +54,10 @@ TEST_F(NotesCommandsTest, ErrorsAnswerAsText) {
   write(notes_file(bare), R"({"file_path":"x"})");
   const ipc::Answer loaded = call("load_notes", {{"filePath", bare}});
   EXPECT_FALSE(loaded.ok);
-  EXPECT_EQ(loaded.json, R"("Failed to parse notes file: missing field `slides`")");
+  // The text as the Part words it, then where the damaged file was kept.
+  EXPECT_TRUE(loaded.json.starts_with(
+      R"("Failed to parse notes file: missing field `slides` (the unreadable file was kept as )"))
+      << loaded.json;
 }
 
 TEST_F(NotesCommandsTest, ArgumentErrorsChangeNothing) {

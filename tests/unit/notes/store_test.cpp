@@ -124,21 +124,33 @@ TEST_F(NotesStoreTest, DamagedNotesFile) {
        "Failed to read notes file: stream did not contain valid UTF-8"},
   };
   for (const auto& c : cases) {
+    fs::remove_all(notes_folder());
     write(notes_file(deck), c.content);
     auto loaded = load_notes(deck);
     ASSERT_FALSE(loaded) << c.content;
     EXPECT_TRUE(loaded.error().text.starts_with(c.error)) << loaded.error().text;
-    auto saved = save_note(deck, 0, "x");
-    ASSERT_FALSE(saved) << c.content;
-    EXPECT_EQ(saved.error().text, loaded.error().text);
-    EXPECT_EQ(read(notes_file(deck)), c.content) << "the damaged file is kept as it was";
+    EXPECT_EQ(read(notes_file(deck)), c.content) << "the damaged file stays until a note is saved";
+    // The damaged file is kept beside itself, and the new note starts a new file.
+    ASSERT_TRUE(save_note(deck, 0, "x")) << c.content;
+    EXPECT_EQ(load_notes(deck).value(), (NoteMap{{"0", "x"}}));
+    const auto names = test::sorted_names(notes_folder());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_TRUE(names[1].starts_with(notes_file(deck).filename().string() + ".damaged-"));
+    EXPECT_EQ(read(notes_folder() / names[1]), c.content);
+    EXPECT_TRUE(loaded.error().text.ends_with(" (the unreadable file was kept as " +
+                                              (notes_folder() / names[1]).string() + ")"))
+        << loaded.error().text;
   }
   // Extra keys are skipped.
   write(notes_file(deck), R"({"version":2,"file_path":"old","slides":{"1":"a"}})");
   EXPECT_EQ(load_notes(deck).value(), (NoteMap{{"1", "a"}}));
-  // Reloading replaces a damaged file without reading it.
+  // Reloading replaces a damaged file, kept beside itself first.
+  fs::remove_all(notes_folder());
   write(notes_file(deck), "damaged");
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(reload_sidecar_notes(deck).value(), (NoteMap{{"3", "**Three**"}, {"5", "Five"}}));
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(test::sorted_names(notes_folder()).size(), 2u);
   EXPECT_EQ(load_notes(deck).value(), (NoteMap{{"3", "**Three**"}, {"5", "Five"}}));
 }
 

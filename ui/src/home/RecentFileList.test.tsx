@@ -17,6 +17,7 @@ beforeEach(() => {
   watched = [];
   bridge.answer("get_recent_files", () => recent);
   bridge.answer("scan_watched_folders", () => watched);
+  bridge.answer("get_watched_folders", () => []);
   vi.spyOn(console, "error").mockImplementation(() => {});
 });
 
@@ -36,7 +37,11 @@ describe("RecentFileList", () => {
     watched = [deck("/home/ann/talks/a.html"), deck("/srv/decks/b.html", { format: "tessarine" })];
     const { rerender } = render(<RecentFileList onPresent={() => {}} refreshKey={0} />);
     await settle();
-    expect(bridge.calls.map((call) => call.command)).toEqual(["get_recent_files", "scan_watched_folders"]);
+    expect(bridge.calls.map((call) => call.command)).toEqual([
+      "get_recent_files",
+      "scan_watched_folders",
+      "get_watched_folders",
+    ]);
     expect(names()).toEqual(["a.html", "b.html"]);
     const rows = document.querySelectorAll("[data-slot=file-row]");
     expect(rows[0].textContent).toContain("~/talks/ · 3 slides · Mar 7");
@@ -64,6 +69,32 @@ describe("RecentFileList", () => {
     await settle();
     expect(names()).toEqual(["a.html"]);
     expect(console.error).toHaveBeenCalledWith("Failed to load files:", "boom");
+  });
+
+  it.each([
+    ["recent.json", "get_recent_files", "Failed to parse recent files", "The list of recent decks (recent.json)", ["w.html"]],
+    ["folders.json", "get_watched_folders", "Failed to parse folders file", "The list of watched folders (folders.json)", ["r.html"]],
+  ])("lists what it can read when %s is damaged, and says where it was kept", async (file, command, prefix, subject, shown) => {
+    recent = [deck("/r/r.html")];
+    watched = file === "folders.json" ? [] : [deck("/w/w.html")];
+    const kept = `/home/ann/.kestrova/${file}.damaged-20261217T075012Z`;
+    bridge.answer(command, rejectWith(`${prefix}: EOF while parsing a list (the unreadable file was kept as ${kept})`));
+    render(<RecentFileList onPresent={() => {}} limit={5} />);
+    await settle();
+    expect(names()).toEqual(shown);
+    const lines = [...document.querySelectorAll("[data-slot=library-notice]")].map((line) => line.textContent);
+    expect(lines).toEqual([`${subject} could not be read. The file was kept as ${kept}.`]);
+  });
+
+  it("says so even with no row to show, and stops once the list reads again", async () => {
+    bridge.answer("get_recent_files", rejectWith("Failed to read recent files: Permission denied (os error 13)"));
+    const { container, rerender } = render(<RecentFileList onPresent={() => {}} refreshKey={0} />);
+    await settle();
+    expect(container.textContent).toBe("The list of recent decks (recent.json) could not be read.");
+    bridge.answer("get_recent_files", () => []);
+    rerender(<RecentFileList onPresent={() => {}} refreshKey={1} />);
+    await settle();
+    expect(container.innerHTML).toBe("");
   });
 
   it("shows the answer of the latest load when an earlier one answers last", async () => {
@@ -102,7 +133,7 @@ describe("RecentFileList", () => {
     fireEvent.click(screen.getByTitle("Remove from recents"));
     await settle();
     expect(onPresent).toHaveBeenCalledTimes(1);
-    expect(bridge.calls.slice(2, 4)).toEqual([
+    expect(bridge.calls.slice(3, 5)).toEqual([
       { command: "reveal_in_folder", args: { path: "/w/b.html" } },
       { command: "remove_recent_file", args: { path: "/d/a.html" } },
     ]);

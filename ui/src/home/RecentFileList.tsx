@@ -2,6 +2,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { invoke } from "../shell/invoke";
 import { formatShortDate } from "./dates";
 import { FileRow } from "./FileRow";
+import { libraryNotices, settledError } from "./notices";
 import { deleteQuestion, toDirectoryLabel } from "./paths";
 import {
   buildRows,
@@ -69,19 +70,28 @@ export function RecentFileList({
     setPage(0);
   }
 
-  // Only the latest load's answer is shown, whatever order the answers arrive in.
+  const [notices, setNotices] = useState<string[]>([]);
+
+  // Only the latest load's answer is shown, whatever order the answers arrive in. Each list shows
+  // what could be read; a list that failed keeps its rows, and a stored list that could not be
+  // read is said.
   const generation = useRef(0);
   const load = useCallback(async () => {
     const mine = ++generation.current;
-    try {
-      const [recent, watched] = await Promise.all([
-        invoke<RecentFile[]>("get_recent_files"),
-        invoke<RecentFile[]>("scan_watched_folders"),
-      ]);
-      if (mine === generation.current) setFiles({ recent, watched });
-    } catch (error) {
-      console.error("Failed to load files:", error);
+    const [recent, watched, folders] = await Promise.allSettled([
+      invoke<RecentFile[]>("get_recent_files"),
+      invoke<RecentFile[]>("scan_watched_folders"),
+      invoke<string[]>("get_watched_folders"),
+    ]);
+    for (const answer of [recent, watched]) {
+      if (answer.status === "rejected") console.error("Failed to load files:", answer.reason);
     }
+    if (mine !== generation.current) return;
+    setFiles((shown) => ({
+      recent: recent.status === "fulfilled" ? recent.value : shown.recent,
+      watched: watched.status === "fulfilled" ? watched.value : shown.watched,
+    }));
+    setNotices(libraryNotices(settledError(recent), settledError(folders)));
   }, []);
 
   useEffect(() => {
@@ -128,9 +138,20 @@ export function RecentFileList({
     [files, searchQuery, limit],
   );
 
+  const noticeLines = notices.map((line) => (
+    <p key={line} role="status" data-slot="library-notice" className="mb-2 px-1 text-xs [overflow-wrap:anywhere] text-amber-400">
+      {line}
+    </p>
+  ));
+
   if (rows.length === 0) {
-    if (searchQuery === "") return null;
-    return <p className="py-10 text-center text-sm text-(--text-muted)">{noMatchText(searchQuery)}</p>;
+    if (searchQuery === "") return notices.length === 0 ? null : <div>{noticeLines}</div>;
+    return (
+      <div>
+        {noticeLines}
+        <p className="py-10 text-center text-sm text-(--text-muted)">{noMatchText(searchQuery)}</p>
+      </div>
+    );
   }
 
   const shown = pageOf(rows, page, pageSize);
@@ -139,6 +160,7 @@ export function RecentFileList({
 
   return (
     <section data-slot="recent-file-list">
+      {noticeLines}
       {showTitle && <h2 className="section-label mb-2 px-1">Recent Slides</h2>}
       <div className="flex flex-col gap-0.5">
         {shown.rows.map((row) => (

@@ -27,6 +27,7 @@ afterEach(() => {
 const settle = () => act(async () => {});
 const content = () => document.querySelector<HTMLElement>("[data-slot=notes-editor-content]")!;
 const editor = () => (content() as unknown as { editor: Editor }).editor;
+const notice = () => document.querySelector("[data-slot=notes-notice]")?.textContent ?? null;
 const saves = () => bridge.calls.filter((c) => c.command === "save_note").map((c) => c.args);
 const savedDoc = (text: string) =>
   JSON.stringify({ type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text }] }] });
@@ -80,7 +81,7 @@ describe("loading a note", () => {
     expect(editor().getJSON()).toEqual(JSON.parse(editorDoc));
   });
 
-  it("loads the note of each slide it is given, and logs a failure keeping what it showed", async () => {
+  it("loads the note of each slide it is given; a failed load shows an empty note, never the slide left", async () => {
     notes = { "0": "zero", "2": "two" };
     const view = await mount(0);
     expect(editor().getText()).toBe("zero");
@@ -88,8 +89,34 @@ describe("loading a note", () => {
     expect(editor().getText()).toBe("two");
     bridge.answer("load_notes", rejectWith("Failed to read notes file: denied"));
     await view.show(0);
-    expect(editor().getText()).toBe("two");
+    expect(editor().getText()).toBe("");
     expect(console.error).toHaveBeenCalledWith("Failed to load notes:", "Failed to read notes file: denied");
+    expect(notice()).toBe("This deck's old notes could not be read.");
+  });
+
+  it("says once where the damaged notes were kept, and only for the deck they belong to", async () => {
+    const kept = "/home/ann/.kestrova/notes/abc.json.damaged-20261217T075012Z";
+    notes = { "0": "zero" };
+    const view = await mount(0);
+    expect(notice()).toBeNull();
+    bridge.answer(
+      "load_notes",
+      rejectWith(`Failed to parse notes file: EOF while parsing a value (the unreadable file was kept as ${kept})`),
+    );
+    await view.show(1);
+    const told = `This deck's old notes could not be read. The file was kept as ${kept}.`;
+    expect(notice()).toBe(told);
+    bridge.answer("load_notes", rejectWith("Failed to parse notes file: EOF while parsing a value"));
+    await view.show(2);
+    expect(document.querySelectorAll("[data-slot=notes-notice]")).toHaveLength(1);
+    expect(notice()).toBe(told);
+    // The next save replaces the file, and a later deck is told nothing of this one.
+    bridge.answer("load_notes", () => ({}));
+    await view.show(0);
+    expect(notice()).toBe(told);
+    view.rerender(<SpeakerNotesEditor filePath="/decks/other.html" slideIndex={0} />);
+    await settle();
+    expect(notice()).toBeNull();
   });
 
   it.each([

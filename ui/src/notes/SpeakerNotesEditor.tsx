@@ -4,6 +4,7 @@ import { Placeholder } from "@tiptap/extension-placeholder";
 import { type Editor, EditorContent, useEditor, useEditorState } from "@tiptap/react";
 import { type MouseEvent, useEffect, useRef, useState } from "react";
 import { invoke } from "../shell/invoke";
+import { unreadableFileLine } from "../shell/storedFiles";
 import { IS_MAC } from "../shell/platform";
 import { mergeClassNames } from "../controls/mergeClassNames";
 import { boldTooltip } from "./platform";
@@ -13,6 +14,7 @@ import { notesKit, toNotesDocNode } from "./notesKit";
 
 export const NOTES_PLACEHOLDER = "Add speaker notes, or ask your AI to generate them for you...";
 export const RESET_FAILED_ALERT = "No embedded or sidecar notes found for this presentation.";
+const NOTES_SUBJECT = "This deck's old notes";
 
 export interface SpeakerNotesEditorProps {
   filePath: string;
@@ -76,6 +78,9 @@ export function SpeakerNotesEditor({ filePath, slideIndex }: SpeakerNotesEditorP
     onUpdate: () => saver.changed(),
   });
   editorRef.current = editor;
+  // Said once per deck, at the first load that fails, and kept while the card shows that deck.
+  const [loadNotice, setLoadNotice] = useState<{ filePath: string; text: string } | null>(null);
+  const notice = loadNotice?.filePath === filePath ? loadNotice.text : null;
 
   // Each slide's note is read anew; leaving a slide stores what is pending for it first, before
   // saves are turned to the next slide. An answer that arrives after its slide was left is dropped,
@@ -88,7 +93,14 @@ export function SpeakerNotesEditor({ filePath, slideIndex }: SpeakerNotesEditorP
       (notes) => {
         if (current && !editor.isDestroyed) showNote(editor, noteOf(notes, slideIndex));
       },
-      (error: unknown) => console.error("Failed to load notes:", error),
+      (error: unknown) => {
+        console.error("Failed to load notes:", error);
+        if (!current || editor.isDestroyed) return;
+        // Never another slide's note: what the editor showed belongs to the slide that was left.
+        editor.commands.clearContent(false);
+        const text = unreadableFileLine(NOTES_SUBJECT, error);
+        setLoadNotice((told) => (told?.filePath === filePath ? told : { filePath, text }));
+      },
     );
     return () => {
       current = false;
@@ -148,6 +160,15 @@ export function SpeakerNotesEditor({ filePath, slideIndex }: SpeakerNotesEditorP
           <span className="material-icons text-xs">refresh</span> Reset
         </button>
       </div>
+      {notice !== null && (
+        <p
+          role="status"
+          data-slot="notes-notice"
+          className="shrink-0 border-b border-(--bg-border) px-4 py-2 text-xs [overflow-wrap:anywhere] text-amber-400"
+        >
+          {notice}
+        </p>
+      )}
       <div data-slot="notes-toolbar" className="flex shrink-0 items-center gap-1 border-b border-(--bg-border) px-3 py-1">
         <ToolButton
           icon="format_bold"

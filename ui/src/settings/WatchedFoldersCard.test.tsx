@@ -95,11 +95,35 @@ describe("WatchedFoldersCard", () => {
     render(<WatchedFoldersCard />);
     await settle();
     expect(screen.getByText("No folders added yet.")).toBeTruthy();
-    bridge.answer("get_watched_folders", rejectWith("Failed to read folders file: denied"));
     fireEvent.change(input(), { target: { value: "/srv/x" } });
     fireEvent.submit(input().form!);
     await settle();
-    expect(screen.getByText("No folders added yet.")).toBeTruthy();
+    bridge.answer("get_watched_folders", rejectWith("Failed to read folders file: denied"));
+    fireEvent.change(input(), { target: { value: "/srv/y" } });
+    fireEvent.submit(input().form!);
+    await settle();
+    expect(shown()).toEqual(["/srv/x"]);
     expect(console.error).toHaveBeenCalledWith("Failed to load folders:", "Failed to read folders file: denied");
+  });
+
+  it("says that a damaged list could not be read and where it was kept, not that there are none", async () => {
+    const kept = "/home/ann/.kestrova/folders.json.damaged-20261217T075012Z";
+    bridge.answer(
+      "get_watched_folders",
+      rejectWith(`Failed to parse folders file: invalid type: map, expected a sequence (the unreadable file was kept as ${kept})`),
+    );
+    render(<WatchedFoldersCard />);
+    await settle();
+    expect(screen.queryByText("No folders added yet.")).toBeNull();
+    const notice = () => document.querySelector("[data-slot=folders-notice]")?.textContent ?? null;
+    expect(notice()).toBe(`The list of watched folders (folders.json) could not be read. The file was kept as ${kept}.`);
+    // Adding a folder replaces the damaged list; the card then shows the new one.
+    folders = [];
+    bridge.answer("get_watched_folders", () => [...folders]);
+    fireEvent.change(input(), { target: { value: "/srv/x" } });
+    fireEvent.submit(input().form!);
+    await settle();
+    expect(notice()).toBeNull();
+    expect(shown()).toEqual(["/srv/x"]);
   });
 });

@@ -2,7 +2,8 @@ import { useCallback, useEffect, useState, type FormEvent } from "react";
 import { Button } from "../controls/Button";
 import { Input } from "../controls/Input";
 import { invoke } from "../shell/invoke";
-import { toDisplayPath } from "./folderPaths";
+import { unreadableFileLine } from "../shell/storedFiles";
+import { FOLDER_LIST_SUBJECT, toDisplayPath } from "./folderPaths";
 
 export interface WatchedFoldersCardProps {
   onFoldersChanged?: () => void;
@@ -12,12 +13,16 @@ export interface WatchedFoldersCardProps {
 export function WatchedFoldersCard({ onFoldersChanged }: WatchedFoldersCardProps) {
   const [watchedFolders, setWatchedFolders] = useState<string[]>([]);
   const [folderInput, setFolderInput] = useState("");
+  // Said in place of "No folders added yet." while the stored list cannot be read.
+  const [loadNotice, setLoadNotice] = useState<string | null>(null);
 
   const loadWatchedFolders = useCallback(async () => {
     try {
       setWatchedFolders(await invoke<string[]>("get_watched_folders"));
+      setLoadNotice(null);
     } catch (error) {
       console.error("Failed to load folders:", error);
+      setLoadNotice(unreadableFileLine(FOLDER_LIST_SUBJECT, error));
     }
   }, []);
 
@@ -97,8 +102,13 @@ export function WatchedFoldersCard({ onFoldersChanged }: WatchedFoldersCardProps
           Add
         </Button>
       </form>
+      {loadNotice !== null && (
+        <p role="status" data-slot="folders-notice" className="mb-1 text-[13px] [overflow-wrap:anywhere] text-amber-400">
+          {loadNotice}
+        </p>
+      )}
       {watchedFolders.length === 0 ? (
-        <p className="text-[13px] text-(--text-muted)">No folders added yet.</p>
+        loadNotice === null && <p className="text-[13px] text-(--text-muted)">No folders added yet.</p>
       ) : (
         <ul className="flex flex-col">
           {watchedFolders.map((folder, index) => (

@@ -10,3 +10,6 @@ export function withSlashes(path: string): string {
 export function toDisplayPath(folder: string): string {
   return withSlashes(folder).replace(HOME_PREFIX, "~");
 }
+
+// What the watched folders' list is called where it cannot be read.
+export const FOLDER_LIST_SUBJECT = "The list of watched folders (folders.json)";

@@ -269,6 +269,20 @@ asio::awaitable<bool> GtkShell::wait_destroyed(std::string label,
   });
 }
 
+asio::awaitable<bool> GtkShell::navigate_window(std::string label, std::string url) {
+  return on_main<bool>([this, label = std::move(label), url = std::move(url)] {
+    auto it = windows_.find(label);
+    if (it == windows_.end()) return false;
+    WebKitWebView* view = it->second->view;
+    const char* shown = webkit_web_view_get_uri(view);
+    if (shown != nullptr && url == shown) return true;
+    // Only plain web windows hold their page; the main window's page is never moved from here.
+    if (it->second->bridge) return false;
+    load_in_held_view(view, url.c_str());
+    return true;
+  });
+}
+
 void GtkShell::emit(std::string event, json::value payload) {
   run_on_main([this, event = std::move(event), text = json::serialize(payload)] {
     if (Bridge* bridge = main_bridge()) bridge->deliver(event, text);

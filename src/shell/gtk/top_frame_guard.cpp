@@ -9,12 +9,24 @@ namespace kestrova::shell::gtk {
 namespace {
 
 constexpr const char* kShown = "kestrova-first-page-shown";
+// The address of a load the application itself started in the held view, until it has ended.
+constexpr const char* kLetThrough = "kestrova-load-let-through";
 
 bool first_page_shown(WebKitWebView* view) {
   return g_object_get_data(G_OBJECT(view), kShown) != nullptr;
 }
 
+bool let_through(WebKitWebView* view, WebKitPolicyDecision* decision,
+                 WebKitPolicyDecisionType type) {
+  const auto* allowed = static_cast<const char*>(g_object_get_data(G_OBJECT(view), kLetThrough));
+  if (allowed == nullptr || type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return false;
+  const char* uri = webkit_uri_response_get_uri(
+      webkit_response_policy_decision_get_response(WEBKIT_RESPONSE_POLICY_DECISION(decision)));
+  return uri != nullptr && std::string_view(uri) == allowed;
+}
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event == WEBKIT_LOAD_FINISHED) g_object_set_data(G_OBJECT(view), kLetThrough, nullptr);
   if (event != WEBKIT_LOAD_COMMITTED || first_page_shown(view)) return;
   const char* uri = webkit_web_view_get_uri(view);
   if (uri == nullptr || std::string_view(uri) == "about:blank") return;
@@ -40,16 +52,23 @@ bool refused(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
 
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer) {
-  if (!first_page_shown(view) || !refused(decision, type)) return FALSE;
+  if (!first_page_shown(view) || !refused(decision, type) || let_through(view, decision, type))
+    return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
 
 gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar*, GError*, gpointer) {
+  g_object_set_data(G_OBJECT(view), kLetThrough, nullptr);
   return first_page_shown(view) ? TRUE : FALSE;
 }
 
 }  // namespace
+
+void load_in_held_view(WebKitWebView* view, const char* url) {
+  g_object_set_data_full(G_OBJECT(view), kLetThrough, g_strdup(url), g_free);
+  webkit_web_view_load_uri(view, url);
+}
 
 void hold_first_page(WebKitWebView* view) {
   g_signal_connect(view, "load-changed", G_CALLBACK(&on_load_changed), nullptr);

@@ -25,10 +25,19 @@ bool let_through(WebKitWebView* view, WebKitPolicyDecision* decision,
   return uri != nullptr && std::string_view(uri) == allowed;
 }
 
+// The application's load is over once its page is shown or it has failed; other loads that end
+// meanwhile (one it cancelled) leave it be.
+void end_let_through(WebKitWebView* view, const char* uri) {
+  const auto* allowed = static_cast<const char*>(g_object_get_data(G_OBJECT(view), kLetThrough));
+  if (allowed != nullptr && uri != nullptr && std::string_view(uri) == allowed)
+    g_object_set_data(G_OBJECT(view), kLetThrough, nullptr);
+}
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event == WEBKIT_LOAD_FINISHED) g_object_set_data(G_OBJECT(view), kLetThrough, nullptr);
-  if (event != WEBKIT_LOAD_COMMITTED || first_page_shown(view)) return;
+  if (event != WEBKIT_LOAD_COMMITTED) return;
   const char* uri = webkit_web_view_get_uri(view);
+  end_let_through(view, uri);
+  if (first_page_shown(view)) return;
   if (uri == nullptr || std::string_view(uri) == "about:blank") return;
   g_object_set_data(G_OBJECT(view), kShown, GINT_TO_POINTER(1));
 }
@@ -58,8 +67,9 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
   return TRUE;
 }
 
-gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar*, GError*, gpointer) {
-  g_object_set_data(G_OBJECT(view), kLetThrough, nullptr);
+gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError*,
+                        gpointer) {
+  end_let_through(view, failing_uri);
   return first_page_shown(view) ? TRUE : FALSE;
 }
 

@@ -76,9 +76,10 @@ class AudiencePortTest : public CommandTableFixture {
   // The audience window shows the deck `name` on the port's wrapper page and follows the session.
   void expect_shown(const std::string& name, std::uint16_t port, int slide) {
     const std::string wrapper = "http://localhost:" + std::to_string(port) + "/audience";
+    // Loaded there, so that the scripts below run in that page rather than in one going away.
     const bool moved = run_until([&] {
       const char* uri = webkit_web_view_get_uri(audience_view());
-      return uri != nullptr && wrapper == uri;
+      return uri != nullptr && wrapper == uri && !webkit_web_view_is_loading(audience_view());
     });
     EXPECT_TRUE(moved) << "the window shows " << webkit_web_view_get_uri(audience_view())
                        << " instead of " << wrapper;

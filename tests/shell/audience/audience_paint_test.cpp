@@ -117,20 +117,8 @@ class AudiencePaintTest : public CommandTableFixture {
   void SetUp() override {
     CommandTableFixture::SetUp();
     if (HasFatalFailure()) return;
-    folder_ = fs::temp_directory_path() / ("kestrova-audience-paint-" + std::to_string(getpid()));
-    fs::create_directories(folder_);
     deck_ = folder_ / "colour.html";
     std::ofstream(deck_, std::ios::binary) << fixture_deck_with("audience-active.html", kDeckStyle);
-  }
-
-  void TearDown() override {
-    if (audience_view() != nullptr) {
-      call("close_audience_window");
-      harness_->await(harness_->shell().wait_destroyed("audience", kStateTimeout));
-    }
-    call("stop_presentation");
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
   }
 
   // Starts the presentation (on the port of the last start when there was one); open pages reload.
@@ -195,14 +183,15 @@ class AudiencePaintTest : public CommandTableFixture {
           out << " (" << x << ", " << y << ") shows " << text(seen) << " for " << text(p.colour);
       }
       wrong = out.str();
-      if (!wrong.empty())
-        shot.save((folder_.parent_path() / "kestrova-audience-paint.png").string());
+      if (!wrong.empty()) shot.save(capture_path());
       return wrong.empty();
     });
     EXPECT_TRUE(shown) << when << " at " << width_ << "x" << height_ << ":" << wrong
-                       << "; the last capture is "
-                       << (folder_.parent_path() / "kestrova-audience-paint.png").string();
+                       << "; the last capture is " << capture_path();
   }
+
+  // Beside the scratch folder, which goes with the test.
+  std::string capture_path() const { return folder_.string() + "-capture.png"; }
 
   // The slide's edges, then with the spotlight on, then a pen stroke near the corner.
   void expect_whole(const std::string& when) {
@@ -222,7 +211,6 @@ class AudiencePaintTest : public CommandTableFixture {
     expect_shown(edges(kSlide), when + ", annotations cleared");
   }
 
-  fs::path folder_;
   fs::path deck_;
   std::uint16_t port_ = 0;
   int width_ = 1920;

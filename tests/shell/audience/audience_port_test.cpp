@@ -45,22 +45,10 @@ class AudiencePortTest : public CommandTableFixture {
     if (HasFatalFailure()) return;
     held_ = hold(io_, 9527);
     if (!held_) GTEST_SKIP() << "port 9527 is taken on this machine";
-    folder_ = fs::temp_directory_path() / ("kestrova-audience-port-" + std::to_string(getpid()));
-    fs::create_directories(folder_);
     for (const char* name : {"A", "B"}) {
       std::ofstream(folder_ / (std::string(name) + ".html"), std::ios::binary) << fixture_deck_with(
           "audience-active.html", "<div id=\"which\">" + std::string(name) + "</div>\n");
     }
-  }
-
-  void TearDown() override {
-    if (audience_view() != nullptr) {
-      call("close_audience_window");
-      harness_->await(harness_->shell().wait_destroyed("audience", kStateTimeout));
-    }
-    call("stop_presentation");
-    std::error_code ec;
-    if (!folder_.empty()) fs::remove_all(folder_, ec);
   }
 
   // As the presenter view starts a deck: without a port.
@@ -99,7 +87,6 @@ class AudiencePortTest : public CommandTableFixture {
 
   asio::io_context io_;
   std::optional<tcp::acceptor> held_;
-  fs::path folder_;
 };
 
 TEST_F(AudiencePortTest, TheAudienceFollowsEveryStartAfterAFallback) {

@@ -3,7 +3,8 @@
 // shared by the commands, the HTTP handlers and every WebSocket session.
 //
 // Two asynchronous mutexes, never held together:
-// - `server_task` around the handle of the running server task (taken only to take or store it);
+// - `server_task` around the handle of the running server task and the port fallback (taken only
+//   to take or store them);
 // - `inner` around the session record, always held briefly. A user that changes the record and
 //   sends a session message sends it while it holds `inner`, so messages enter the channel in the
 //   order of the changes they report. Readers copy what they need (the deck texts are shared
@@ -44,8 +45,21 @@ struct ServerStateInner {
   std::optional<std::pair<std::uint32_t, std::uint32_t>> audience_viewport;
 };
 
+// A start that could not bind the port it wanted and took another.
+struct PortFallback {
+  std::uint16_t wanted = 0;
+  std::uint16_t bound = 0;
+};
+
+struct ServerSlot {
+  std::optional<ServerTaskHandle> task;  // the running server; empty: none
+  // The last fallback, kept for the whole run: the next start that wants the same port tries the
+  // one bound then first (server/live/ports.hpp).
+  std::optional<PortFallback> fallback;
+};
+
 struct ServerState {
-  util::AsyncMutex<std::optional<ServerTaskHandle>> server_task;
+  util::AsyncMutex<ServerSlot> server_task;
   util::AsyncMutex<ServerStateInner> inner;
 
   // A new session: no deck, both counters 0, no viewport, no server, a channel of capacity 256

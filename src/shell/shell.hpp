@@ -46,6 +46,10 @@ class Shell {
   // Waits until no window has the label; false when it still exists after `timeout`.
   virtual boost::asio::awaitable<bool> wait_destroyed(std::string label,
                                                       std::chrono::milliseconds timeout) = 0;
+  // Loads `url` in the top frame of the window with the label when it shows another address, also
+  // in a window that otherwise holds its page. False when there is no such window. A shell
+  // without windows has none.
+  virtual boost::asio::awaitable<bool> navigate_window(std::string label, std::string url);
 
   // Emits an application-wide event to every window's page. Never blocks.
   virtual void emit(std::string event, boost::json::value payload) = 0;

@@ -141,12 +141,15 @@ asio::awaitable<void> accept_loop(std::shared_ptr<detail::ServerTaskControl> con
 
 }  // namespace
 
-Result<tcp::acceptor> bind_loopback(asio::any_io_executor executor, std::uint16_t port) {
-  auto first = try_bind(executor, port);
-  if (first) return first;
-  auto second = try_bind(executor, 0);
-  if (!second) return fail("Failed to bind to any port: " + second.error().text);
-  return second;
+Result<tcp::acceptor> bind_loopback(asio::any_io_executor executor,
+                                    const std::vector<std::uint16_t>& ports) {
+  for (const std::uint16_t port : ports) {
+    auto bound = try_bind(executor, port);
+    if (bound) return bound;
+  }
+  auto chosen = try_bind(executor, 0);
+  if (!chosen) return fail("Failed to bind to any port: " + chosen.error().text);
+  return chosen;
 }
 
 ServerTaskHandle spawn_server(tcp::acceptor listener,

@@ -2,6 +2,8 @@
 // The listener of the local server and its accept loop (the server task).
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
@@ -20,11 +22,15 @@ class ConnectionHandler {
   virtual boost::asio::awaitable<void> serve(boost::beast::tcp_stream stream) const = 0;
 };
 
-// A listener on 127.0.0.1:port or, when that fails, on a port the system chooses. Fails with
-// "Failed to bind to any port: " and the system's text of the second attempt. The listener's
-// executor is `executor` (give it a strand of its own).
+// A listener on 127.0.0.1 on the first of `ports` that can be bound or, when none can, on a port
+// the system chooses. Fails with "Failed to bind to any port: " and the system's text of that last
+// attempt. The listener's executor is `executor` (give it a strand of its own).
 Result<boost::asio::ip::tcp::acceptor> bind_loopback(boost::asio::any_io_executor executor,
-                                                     std::uint16_t port);
+                                                     const std::vector<std::uint16_t>& ports);
+inline Result<boost::asio::ip::tcp::acceptor> bind_loopback(boost::asio::any_io_executor executor,
+                                                            std::uint16_t port) {
+  return bind_loopback(std::move(executor), std::vector<std::uint16_t>{port});
+}
 
 // Starts accepting on the listener: each connection gets a strand of `runtime` and a task of its
 // own served by the handler, which the connection keeps alive for as long as it lasts. Accepting

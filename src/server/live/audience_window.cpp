@@ -56,6 +56,10 @@ asio::awaitable<Result<>> open_audience_window(shell::Shell& shell, std::uint16_
   co_return Result<>{};
 }
 
+asio::awaitable<void> move_audience_window(shell::Shell& shell, std::uint16_t port) {
+  co_await shell.navigate_window(std::string(kAudienceLabel), audience_url(port));
+}
+
 asio::awaitable<Result<>> close_audience_window(shell::Shell& shell) {
   const std::string label(kAudienceLabel);
   if (co_await shell.has_window(label)) co_await shell.request_close(label);

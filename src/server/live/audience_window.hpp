@@ -33,6 +33,10 @@ boost::asio::awaitable<Result<>> open_audience_window(
     shell::Shell& shell, std::uint16_t port,
     std::chrono::milliseconds replace_timeout = kAudienceReplaceTimeout);
 
+// Moves an open audience window that shows another port's wrapper page to this port's, so that
+// the projector shows the deck that port serves.
+boost::asio::awaitable<void> move_audience_window(shell::Shell& shell, std::uint16_t port);
+
 // Asks the audience window to close when there is one; does not wait for it to disappear.
 boost::asio::awaitable<Result<>> close_audience_window(shell::Shell& shell);
 

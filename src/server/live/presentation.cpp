@@ -6,7 +6,9 @@
 
 #include "server/deck/deck.hpp"
 #include "server/http/listener.hpp"
+#include "server/live/audience_window.hpp"
 #include "server/live/messages.hpp"
+#include "server/live/ports.hpp"
 #include "server/routes.hpp"
 #include "server/state.hpp"
 #include "util/async/blocking.hpp"
@@ -20,7 +22,12 @@ namespace {
 // Takes the current server task out of its slot; the caller stops it.
 asio::awaitable<std::optional<ServerTaskHandle>> take_server_task(ServerState& state) {
   auto slot = co_await state.server_task.lock();
-  co_return std::exchange(*slot, std::nullopt);
+  co_return std::exchange(slot->task, std::nullopt);
+}
+
+asio::awaitable<std::optional<PortFallback>> last_fallback(ServerState& state) {
+  auto slot = co_await state.server_task.lock();
+  co_return slot->fallback;
 }
 
 // Aborts the task and waits until its listener is closed (its connections keep running).
@@ -57,7 +64,8 @@ asio::awaitable<Result<StartPresentationResult>> start_presentation(
   }
 
   const std::uint16_t wanted = port.value_or(kDefaultPort);
-  auto listener = bind_loopback(asio::make_strand(executors.runtime), wanted);
+  const std::optional<PortFallback> last = co_await last_fallback(*state);
+  auto listener = bind_loopback(asio::make_strand(executors.runtime), ports_to_try(wanted, last));
   if (!listener) co_return listener.error();
   boost::system::error_code ec;
   const auto local = listener->local_endpoint(ec);
@@ -70,9 +78,12 @@ asio::awaitable<Result<StartPresentationResult>> start_presentation(
     auto slot = co_await state->server_task.lock();
     // Another start that overlapped this one stored its server meanwhile: this start is the later
     // one, so that server is stopped rather than left running with no handle to stop it.
-    overtaken = std::exchange(*slot, std::move(task));
+    overtaken = std::exchange(slot->task, std::move(task));
+    slot->fallback = fallback_after(wanted, bound, slot->fallback);
   }
   if (overtaken) overtaken->abort();
+  // Pages on the old port cannot follow to a new one: the projector is moved to it.
+  if (app != nullptr) co_await move_audience_window(*app, bound);
   co_return StartPresentationResult{bound, slide_count};
 }
 

@@ -40,7 +40,9 @@ struct PresentationState {
 
 // Stops the previous server (and waits until its listener is closed, so the port is free again),
 // loads the deck, tells open pages to reload, stores the deck with the current slide 0, binds
-// 127.0.0.1 on `port` (9527 when absent) or a system-chosen port, and starts serving.
+// 127.0.0.1 on `port` (9527 when absent) or a system-chosen port, and starts serving. After a
+// fallback from the same port, the port bound then is tried first (ports.hpp); an audience
+// window on another port is moved to this one.
 boost::asio::awaitable<Result<StartPresentationResult>> start_presentation(
     std::shared_ptr<ServerState> state, ServerExecutors executors, shell::Shell* app,
     std::string file_path, std::optional<std::uint16_t> port);

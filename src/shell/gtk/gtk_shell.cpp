@@ -90,6 +90,16 @@ WebKitWebView* new_web_view(WebKitWebContext* context, WebKitUserContentManager*
   return view;
 }
 
+// The audience window shows a 1920 x 1080 deck in a frame scaled down to fit. WebKit's compositor
+// keeps tiles for the layers inside that frame only around the window's size taken as if unscaled
+// (the cached transform of the deck's layers lacks the frame's scale), so a window smaller than
+// the deck showed only the top-left 1536 x 1024 pixels of a composited deck. Painted without
+// compositing, the whole scaled document is drawn each time.
+void paint_without_compositing(WebKitWebView* view) {
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
 GtkWidget* new_window(const std::string& title, int width, int height, GdkPixbuf* icon) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), title.c_str());
@@ -226,6 +236,7 @@ asio::awaitable<Result<>> GtkShell::create_window(WindowSpec spec) {
     Window& window = add_window(spec.label, manager.get(), WindowRole::other);
     hold_first_page(window.view);
     answer_script_dialogs(window.view);
+    paint_without_compositing(window.view);
     window.window = new_window(spec.title, spec.width, spec.height, icon_);
     gtk_container_add(GTK_CONTAINER(window.window), GTK_WIDGET(window.view));
     g_signal_connect(window.window, "destroy", G_CALLBACK(&GtkShell::on_destroy), &window);
@@ -262,6 +273,20 @@ asio::awaitable<bool> GtkShell::wait_destroyed(std::string label,
           return G_SOURCE_REMOVE;
         },
         later, [](gpointer data) { delete static_cast<Done<bool>*>(data); });
+  });
+}
+
+asio::awaitable<bool> GtkShell::navigate_window(std::string label, std::string url) {
+  return on_main<bool>([this, label = std::move(label), url = std::move(url)] {
+    auto it = windows_.find(label);
+    if (it == windows_.end()) return false;
+    WebKitWebView* view = it->second->view;
+    const char* shown = webkit_web_view_get_uri(view);
+    if (shown != nullptr && url == shown) return true;
+    // Only plain web windows hold their page; the main window's page is never moved from here.
+    if (it->second->bridge) return false;
+    load_in_held_view(view, url.c_str());
+    return true;
   });
 }
 

@@ -65,6 +65,7 @@ class GtkShell final : public Shell {
   boost::asio::awaitable<void> request_close(std::string label) override;
   boost::asio::awaitable<bool> wait_destroyed(std::string label,
                                               std::chrono::milliseconds timeout) override;
+  boost::asio::awaitable<bool> navigate_window(std::string label, std::string url) override;
   void emit(std::string event, boost::json::value payload) override;
   boost::asio::awaitable<std::optional<std::string>> open_file_dialog(DialogSpec spec) override;
   boost::asio::awaitable<std::optional<std::string>> pick_folder_dialog(DialogSpec spec) override;

@@ -9,14 +9,35 @@ namespace kestrova::shell::gtk {
 namespace {
 
 constexpr const char* kShown = "kestrova-first-page-shown";
+// The address of a load the application itself started in the held view, until it has ended.
+constexpr const char* kLetThrough = "kestrova-load-let-through";
 
 bool first_page_shown(WebKitWebView* view) {
   return g_object_get_data(G_OBJECT(view), kShown) != nullptr;
 }
 
+bool let_through(WebKitWebView* view, WebKitPolicyDecision* decision,
+                 WebKitPolicyDecisionType type) {
+  const auto* allowed = static_cast<const char*>(g_object_get_data(G_OBJECT(view), kLetThrough));
+  if (allowed == nullptr || type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return false;
+  const char* uri = webkit_uri_response_get_uri(
+      webkit_response_policy_decision_get_response(WEBKIT_RESPONSE_POLICY_DECISION(decision)));
+  return uri != nullptr && std::string_view(uri) == allowed;
+}
+
+// The application's load is over once its page is shown or it has failed; other loads that end
+// meanwhile (one it cancelled) leave it be.
+void end_let_through(WebKitWebView* view, const char* uri) {
+  const auto* allowed = static_cast<const char*>(g_object_get_data(G_OBJECT(view), kLetThrough));
+  if (allowed != nullptr && uri != nullptr && std::string_view(uri) == allowed)
+    g_object_set_data(G_OBJECT(view), kLetThrough, nullptr);
+}
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event != WEBKIT_LOAD_COMMITTED || first_page_shown(view)) return;
+  if (event != WEBKIT_LOAD_COMMITTED) return;
   const char* uri = webkit_web_view_get_uri(view);
+  end_let_through(view, uri);
+  if (first_page_shown(view)) return;
   if (uri == nullptr || std::string_view(uri) == "about:blank") return;
   g_object_set_data(G_OBJECT(view), kShown, GINT_TO_POINTER(1));
 }
@@ -40,16 +61,24 @@ bool refused(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
 
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer) {
-  if (!first_page_shown(view) || !refused(decision, type)) return FALSE;
+  if (!first_page_shown(view) || !refused(decision, type) || let_through(view, decision, type))
+    return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
 
-gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar*, GError*, gpointer) {
+gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError*,
+                        gpointer) {
+  end_let_through(view, failing_uri);
   return first_page_shown(view) ? TRUE : FALSE;
 }
 
 }  // namespace
+
+void load_in_held_view(WebKitWebView* view, const char* url) {
+  g_object_set_data_full(G_OBJECT(view), kLetThrough, g_strdup(url), g_free);
+  webkit_web_view_load_uri(view, url);
+}
 
 void hold_first_page(WebKitWebView* view) {
   g_signal_connect(view, "load-changed", G_CALLBACK(&on_load_changed), nullptr);

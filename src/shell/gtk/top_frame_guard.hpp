@@ -12,4 +12,8 @@ namespace kestrova::shell::gtk {
 // web view's error page. The first load is left alone, its error page included.
 void hold_first_page(WebKitWebView* view);
 
+// Loads `url` in the held view's top frame: its response is let through (the one answer for
+// exactly that address), and the view then holds the page it shows.
+void load_in_held_view(WebKitWebView* view, const char* url);
+
 }  // namespace kestrova::shell::gtk

@@ -64,6 +64,11 @@ asio::awaitable<void> FakeShell::request_close(std::string) {
 asio::awaitable<bool> FakeShell::wait_destroyed(std::string, std::chrono::milliseconds) {
   co_return true;
 }
+asio::awaitable<bool> FakeShell::navigate_window(std::string label, std::string url) {
+  std::lock_guard lock(mutex_);
+  navigations_.push_back(label + " " + url);
+  co_return true;
+}
 void FakeShell::emit(std::string event, json::value payload) {
   std::lock_guard lock(mutex_);
   events_.emplace_back(std::move(event), util::to_json(payload));
@@ -84,6 +89,10 @@ void FakeShell::restart() {}
 std::vector<std::pair<std::string, std::string>> FakeShell::events() const {
   std::lock_guard lock(mutex_);
   return events_;
+}
+std::vector<std::string> FakeShell::navigations() const {
+  std::lock_guard lock(mutex_);
+  return navigations_;
 }
 
 // ---- TempFolder

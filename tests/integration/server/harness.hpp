@@ -33,13 +33,15 @@ namespace kestrova::server::testing {
 
 using namespace std::chrono_literals;
 
-// Records the application events; the window operations are not used by the server.
+// Records the application events and the addresses windows are moved to; the other window
+// operations are not used by the server.
 class FakeShell final : public shell::Shell {
  public:
   boost::asio::awaitable<Result<>> create_window(shell::WindowSpec) override;
   boost::asio::awaitable<bool> has_window(std::string) override;
   boost::asio::awaitable<void> request_close(std::string) override;
   boost::asio::awaitable<bool> wait_destroyed(std::string, std::chrono::milliseconds) override;
+  boost::asio::awaitable<bool> navigate_window(std::string label, std::string url) override;
   void emit(std::string event, boost::json::value payload) override;
   boost::asio::awaitable<std::optional<std::string>> open_file_dialog(shell::DialogSpec) override;
   boost::asio::awaitable<std::optional<std::string>> pick_folder_dialog(shell::DialogSpec) override;
@@ -49,10 +51,12 @@ class FakeShell final : public shell::Shell {
   void restart() override;
 
   std::vector<std::pair<std::string, std::string>> events() const;  // (name, payload JSON)
+  std::vector<std::string> navigations() const;                     // "label url"
 
  private:
   mutable std::mutex mutex_;
   std::vector<std::pair<std::string, std::string>> events_;
+  std::vector<std::string> navigations_;
 };
 
 // A temporary folder holding copies of deck fixtures, removed at the end.

@@ -48,25 +48,6 @@ std::string deck_with(std::string_view script) {
 
 class AudienceDeckTest : public CommandTableFixture {
  protected:
-  void SetUp() override {
-    CommandTableFixture::SetUp();
-    if (HasFatalFailure()) return;
-    folder_ = fs::temp_directory_path() /
-              ("kestrova-audience-deck-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(folder_);
-  }
-
-  void TearDown() override {
-    if (audience_view() != nullptr) {
-      call("close_audience_window");
-      harness_->await(harness_->shell().wait_destroyed("audience", kStateTimeout));
-    }
-    call("stop_presentation");
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
-  }
-
   // Presents the deck and opens the audience window on it; the wrapper page's address, or empty.
   std::string open_audience(const std::string& deck_text) {
     const fs::path deck = folder_ / "talk.html";
@@ -132,7 +113,6 @@ class AudienceDeckTest : public CommandTableFixture {
       "const d = document.getElementById('s')?.contentDocument; if (!d) return -1;"
       "return [...d.querySelectorAll('.slide')].findIndex((s) => s.classList.contains('active'));";
 
-  fs::path folder_;
   std::vector<std::string> dialogs_;    // script dialogs that reached the test's handler
   std::vector<std::string> committed_;  // top-frame loads committed after the window opened
 };

@@ -19,8 +19,9 @@ TEST(ServerStateTest, NewSessionIsEmptyAndSendingFailsQuietly) {
   auto state = ServerState::create();
   test::run_on(pool, [&]() -> asio::awaitable<void> {
     {
-      auto task = co_await state->server_task.lock();
-      EXPECT_FALSE(task->has_value());
+      auto slot = co_await state->server_task.lock();
+      EXPECT_FALSE(slot->task.has_value());
+      EXPECT_FALSE(slot->fallback.has_value());
     }
     auto inner = co_await state->inner.lock();
     EXPECT_EQ(inner->app_handle, nullptr);

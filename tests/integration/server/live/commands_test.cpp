@@ -124,6 +124,52 @@ TEST_F(CommandsTest, PortHeldByAnotherProgramFallsBackToAChosenOne) {
   EXPECT_TRUE(accepts(got));
 }
 
+// Another program holds the port the presentation wants: every later start keeps to the port it
+// fell back to, so that open pages reload and reconnect onto the new deck; when that port is taken
+// too, the audience window is moved to the new one.
+TEST_F(CommandsTest, AfterAFallbackStartsKeepToThePortBoundLast) {
+  asio::io_context io;
+  tcp::acceptor other(io, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
+  const std::uint16_t wanted = other.local_endpoint().port();
+  const std::string deck = folder_.add_fixture("three-slides.html");
+  const std::uint16_t first = harness_.start(deck, wanted);
+  ASSERT_NE(first, wanted);
+  auto page = WsClient::connect(first);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->next(), R"({"type":"navigate","slide":0})");
+
+  // Back, then a deck again: the same port, where the page reloads and reconnects.
+  ASSERT_TRUE(harness_.call("stop_presentation").ok);
+  EXPECT_EQ(harness_.start(deck, wanted), first);
+  EXPECT_EQ(page->next(), R"({"type":"reload"})");
+  auto reloaded = WsClient::connect(first);
+  ASSERT_TRUE(reloaded);
+  EXPECT_EQ(reloaded->next(), R"({"type":"navigate","slide":0})");
+  EXPECT_EQ(harness_.start(deck, wanted), first);
+
+  // The port bound last is taken as well: a third one, and the projector is sent there.
+  ASSERT_TRUE(harness_.call("stop_presentation").ok);
+  tcp::acceptor thief(io);
+  thief.open(tcp::v4());
+  thief.set_option(tcp::acceptor::reuse_address(true));
+  thief.bind({asio::ip::make_address_v4("127.0.0.1"), first});
+  thief.listen();
+  const std::uint16_t third = harness_.start(deck, wanted);
+  EXPECT_NE(third, first);
+  EXPECT_NE(third, wanted);
+  EXPECT_TRUE(accepts(third));
+  const auto audience = [](std::uint16_t port) {
+    return "audience http://localhost:" + std::to_string(port) + "/audience";
+  };
+  EXPECT_EQ(harness_.shell.navigations(),
+            (std::vector<std::string>{audience(first), audience(first), audience(first),
+                                      audience(third)}));
+  // The wanted port free again does not take the presentation away from its pages' port.
+  ASSERT_TRUE(harness_.call("stop_presentation").ok);
+  other.close();
+  EXPECT_EQ(harness_.start(deck, wanted), third);
+}
+
 TEST_F(CommandsTest, DefaultPortIs9527) {
   {
     // Bound the way the server binds it: free unless another program listens there.

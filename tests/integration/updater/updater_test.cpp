@@ -458,6 +458,9 @@ TEST_F(UpdaterTest, ThePluginAnswersThePageAndReportsProgressAsEvents) {
   publish("1.0.0");
   serve_file(Reply{200, {}, update_file_});
   EventShell shell;
+  // The pool outlives the plugin: the plugin's own worker finishes each call on it (hands the
+  // answer over, then drops its handle of the pool), and it is joined when the plugin goes.
+  boost::asio::thread_pool threads(2);
   shell::Plugin plugin = updater_plugin(shell, updater().settings(), [&] {
     http::ClientSettings client;
     client.ca_file = (folder_ / "ca.pem").string();
@@ -466,7 +469,6 @@ TEST_F(UpdaterTest, ThePluginAnswersThePageAndReportsProgressAsEvents) {
   EXPECT_EQ(plugin.name, "updater");
   ipc::CommandTable table;
   plugin.commands(table);
-  boost::asio::thread_pool threads(2);
   const ipc::Dispatcher dispatcher(std::move(table), threads.get_executor(),
                                    threads.get_executor());
   const auto call = [&](std::string_view name) {

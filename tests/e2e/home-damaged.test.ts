@@ -5,7 +5,7 @@ import { realpathSync } from "node:fs";
 import { mkdir, readdir, readFile, rm, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { freshFolder, launchApp, REPO_ROOT, type App } from "./fixture";
+import { caughtUp, freshFolder, launchApp, REPO_ROOT, type App } from "./fixture";
 import {
   backToHome,
   deckFolder,
@@ -62,8 +62,8 @@ afterAll(async () => {
 describe("a damaged recent.json", () => {
   it("lists the watched decks and says where the unreadable list was kept", async () => {
     await expect.poll(() => rowNames(app).then((names) => names.sort())).toEqual(["watched-a.html", "watched-b.html"]);
+    await expect.poll(() => keptFiles("recent.json")).toHaveLength(1);
     const [kept] = await keptFiles("recent.json");
-    expect(kept).toBeDefined();
     await expect
       .poll(notices)
       .toEqual([`The list of recent decks (recent.json) could not be read. The file was kept as ${kept}.`]);
@@ -97,6 +97,7 @@ describe("a damaged folders.json", () => {
     expect(await readFile(kept!, "utf8")).toBe(damaged);
     const line = `The list of watched folders (folders.json) could not be read. The file was kept as ${kept}.`;
     await expect.poll(() => card.locator("[data-slot=folders-notice]").innerText()).toBe(line);
+    await caughtUp(app.page);
     expect(await card.getByText("No folders added yet.").count()).toBe(0);
 
     await showView(app, "Home");
@@ -111,8 +112,8 @@ describe("a damaged folders.json", () => {
     await card.getByPlaceholder("Enter folder path, e.g. ~/presentations").fill(added);
     await card.getByRole("button", { name: "Add", exact: true }).click();
     await expect.poll(() => card.locator("li .font-mono").allInnerTexts()).toEqual([added]);
-    expect(await card.locator("[data-slot=folders-notice]").count()).toBe(0);
-    expect(JSON.parse(await readFile(join(data, "folders.json"), "utf8"))).toEqual([added]);
+    await expect.poll(() => card.locator("[data-slot=folders-notice]").count()).toBe(0);
+    await expect.poll(async () => JSON.parse(await readFile(join(data, "folders.json"), "utf8"))).toEqual([added]);
     const kept = await keptFiles("folders.json");
     expect(kept).toHaveLength(1);
     expect(await readFile(kept[0]!, "utf8")).toBe(damaged);

@@ -4,7 +4,7 @@
 import { existsSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchApp, type App } from "./fixture";
+import { caughtUp, launchApp, type App } from "./fixture";
 import {
   backToHome,
   deckFolder,
@@ -99,16 +99,16 @@ describe("library rows by keyboard", () => {
   it("shows a row's actions while the focus is in it, one Tab stop each, then goes on to the next row", async () => {
     await showView(app, "Home");
     await row(app, "second.html").waitFor();
-    expect(await visibleActions("second.html")).toEqual([]);
+    await expect.poll(() => visibleActions("second.html")).toEqual([]);
     expect(await tabToFirstRow()).toBe("second.html");
     await expect.poll(() => visibleActions("second.html")).toEqual(ACTIONS);
     for (const action of ACTIONS) {
       await app.page.keyboard.press("Tab");
-      expect(await focus()).toEqual({ row: "second.html", action });
-      expect(await row(app, "second.html").locator(`button[title="${action}"]`).isVisible()).toBe(true);
+      await expect.poll(focus).toEqual({ row: "second.html", action });
+      await expect.poll(() => row(app, "second.html").locator(`button[title="${action}"]`).isVisible()).toBe(true);
     }
     await app.page.keyboard.press("Tab");
-    expect(await focus()).toEqual({ row: "first.html", action: null });
+    await expect.poll(focus).toEqual({ row: "first.html", action: null });
     await expect.poll(() => visibleActions("first.html")).toEqual(ACTIONS);
     await expect.poll(() => visibleActions("second.html")).toEqual([]);
   });
@@ -121,19 +121,20 @@ describe("library rows by keyboard", () => {
     // The focus on the second row's first action.
     expect(await tabToFirstRow()).toBe("second.html");
     for (let presses = 0; presses < ACTIONS.length + 2; presses++) await app.page.keyboard.press("Tab");
-    expect(await focus()).toEqual({ row: "first.html", action: "Open containing folder" });
+    await expect.poll(focus).toEqual({ row: "first.html", action: "Open containing folder" });
 
     await app.page.keyboard.press("Enter");
     await expect.poll(async () => (await app.harness.records()).filter((r) => r.op === "reveal_in_folder")).toEqual([
       { op: "reveal_in_folder", path },
     ]);
     await app.page.keyboard.press("Tab");
-    expect(await focus()).toEqual({ row: "first.html", action: "Remove from recents" });
+    await expect.poll(focus).toEqual({ row: "first.html", action: "Remove from recents" });
     await app.page.keyboard.press("Enter");
     await row(app, "first.html").waitFor({ state: "detached" });
-    expect(await recentPaths()).toEqual([decks["second.html"]]);
+    await expect.poll(recentPaths).toEqual([decks["second.html"]]);
 
     // Both answers are in, after any open the keys could have started: none was.
+    await caughtUp(app.page);
     expect(new URL(app.page.url()).pathname).toBe("/");
     expect((await presentation(app)).isActive).toBe(false);
   });

@@ -3,7 +3,7 @@
 import { readdir, readFile, writeFile } from "node:fs/promises";
 import { basename, dirname, join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchApp, type App } from "./fixture";
+import { caughtUp, launchApp, type App } from "./fixture";
 import { until } from "./present-support";
 import {
   copyOf,
@@ -53,9 +53,10 @@ describe("a damaged notes file", () => {
   it("shows an empty note and says once where the old notes were kept", async () => {
     await notice().waitFor();
     const [kept] = await keptFiles();
-    expect(await notice().innerText()).toBe(`This deck's old notes could not be read. The file was kept as ${kept}.`);
+    await expect.poll(() => notice().innerText()).toBe(`This deck's old notes could not be read. The file was kept as ${kept}.`);
     expect(await readFile(kept!)).toEqual(cut);
-    expect(await editorText()).toBe("");
+    await caughtUp(app.page);
+    await expect.poll(editorText).toBe("");
   });
 
   it("saves what is typed in a new file, and no slide shows another slide's text", async () => {
@@ -67,6 +68,9 @@ describe("a damaged notes file", () => {
     await until(async () => (await app.invoke("load_notes", { filePath: deck })).ok, "the notes file reads");
     await expect.poll(editorText).toBe("");
     await showSlide(app, 2);
+    // As for the slide before: its load has answered and the page has run on before it is judged.
+    await until(async () => (await app.invoke("load_notes", { filePath: deck })).ok, "the notes file reads");
+    await caughtUp(app.page);
     await expect.poll(editorText).toBe("");
     expect(Object.keys((await storedNotes(app, deck)) ?? {})).toEqual(["0"]);
     expect(await notice().count()).toBe(1);

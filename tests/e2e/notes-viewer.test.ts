@@ -138,11 +138,15 @@ describe("a note longer than the window", () => {
   });
 
   it("keeps the viewer inside the window, above the control bar", async () => {
-    const box = (await viewer(app.page).boundingBox())!;
-    const bar = (await app.page.locator("[data-slot=control-bar]").boundingBox())!;
-    expect(box.y).toBe(80);
-    expect(box.y + box.height).toBeLessThanOrEqual(bar.y);
-    expect(box.y + box.height).toBeLessThanOrEqual(app.page.viewportSize()!.height);
+    // The long note's layout settles after its text shows: its top, and whether its bottom
+    // stays above the control bar and the window's bottom.
+    const placement = async () => {
+      const box = (await viewer(app.page).boundingBox())!;
+      const bar = (await app.page.locator("[data-slot=control-bar]").boundingBox())!;
+      const bottom = box.y + box.height;
+      return { top: box.y, aboveBar: bottom <= bar.y, insideWindow: bottom <= app.page.viewportSize()!.height };
+    };
+    await expect.poll(placement).toEqual({ top: 80, aboveBar: true, insideWindow: true });
     await screenshot(app.page, "notes-viewer-long.png");
   });
 
@@ -156,7 +160,7 @@ describe("a note longer than the window", () => {
   it("scrolls with the page and arrow keys once focused, while the slide keys still move the slide", async () => {
     await viewer(app.page).locator("[data-slot=floating-notes-close]").focus();
     await app.page.keyboard.press("Tab");
-    expect(await body().evaluate((el) => el === document.activeElement)).toBe(true);
+    await expect.poll(() => body().evaluate((el) => el === document.activeElement)).toBe(true);
     const steps: [string, "down" | "up"][] = [
       ["PageDown", "down"],
       ["ArrowDown", "down"],
@@ -168,10 +172,12 @@ describe("a note longer than the window", () => {
       const after = expect.poll(scrolled, { message: `${key} scrolls ${way}` });
       await (way === "down" ? after.toBeGreaterThan(before) : after.toBeLessThan(before));
     }
+    // The page has handled every key by now: none of them moved the slide.
+    await caughtUp(app.page);
     expect(await currentSlide(app)).toBe(0);
 
     // The next slide's note is shown from its start.
-    expect(await scrolled()).toBeGreaterThan(0);
+    await expect.poll(scrolled).toBeGreaterThan(0);
     await app.page.keyboard.press("ArrowRight");
     await until(async () => (await currentSlide(app)) === 1, "slide 2");
     await until(async () => (await body().innerText()).startsWith("Second 1:"), "slide 2's note");

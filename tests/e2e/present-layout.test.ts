@@ -2,7 +2,7 @@
 // measured by the boxes of its controls; and a drag over the presenter's chrome, which selects
 // no text, while the notes editor's text can still be selected.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { launchApp, type App } from "./fixture";
+import { caughtUp, launchApp, type App } from "./fixture";
 import { presentDeck, removeDeckCopies, until } from "./present-support";
 
 let app: App;
@@ -45,15 +45,15 @@ afterAll(async () => {
 
 describe("presenter view layout", () => {
   it("the control bar fits one row at 1200 x 800 and two at 900 x 600, the slide panel shown", async () => {
-    expect(await app.page.locator("[data-slot=thumbnail-column]").count()).toBe(1);
+    await expect.poll(() => app.page.locator("[data-slot=thumbnail-column]").count()).toBe(1);
     await app.page.setViewportSize({ width: 1200, height: 800 });
-    await expect.poll(async () => (await barLayout()).rows).toEqual(["controls | controls | controls | controls | controls"]);
-    expect(await barLayout()).toMatchObject({ inside: true, squares: true });
+    await expect.poll(barLayout).toEqual({ rows: ["controls | controls | controls | controls | controls"], inside: true, squares: true });
 
     // The divider the wrap leaves at the end of the first row is hidden there.
     await app.page.setViewportSize({ width: 900, height: 600 });
-    await expect.poll(async () => (await barLayout()).rows).toEqual(["controls | controls hidden |", "controls | controls | controls"]);
-    expect(await barLayout()).toMatchObject({ inside: true, squares: true });
+    await expect
+      .poll(barLayout)
+      .toEqual({ rows: ["controls | controls hidden |", "controls | controls | controls"], inside: true, squares: true });
 
     await app.page.setViewportSize({ width: 1200, height: 800 });
     await expect.poll(async () => (await barLayout()).rows).toHaveLength(1);
@@ -87,12 +87,14 @@ describe("presenter view layout", () => {
     const editor = page.locator("[data-slot=notes-editor-content] p").first();
     await editor.click();
     await page.keyboard.type("Selectable notes");
+    await expect.poll(() => editor.innerText()).toBe("Selectable notes");
     const text = (await editor.boundingBox())!;
     await drag({ x: text.x + 1, y: text.y + text.height / 2 }, { x: text.x + text.width - 1, y: text.y + text.height / 2 });
     await until(async () => (await selections()).some((s) => s.includes("Selectable notes")), "the notes selected");
-    // Nothing but (a part of) the notes' text was ever selected.
+    // Nothing but (a part of) the notes' text was ever selected, once every selection change queued is in.
+    await caughtUp(page);
     expect((await selections()).filter((s) => !"Selectable notes".includes(s.trim()))).toEqual([]);
-    expect(await page.evaluate(() => String(document.getSelection()))).toContain("Selectable notes");
+    await expect.poll(() => page.evaluate(() => String(document.getSelection()))).toContain("Selectable notes");
   });
 
   it("a selection may begin in the notes, but not on the chrome nor while a press on the chrome lasts", async () => {
@@ -107,14 +109,14 @@ describe("presenter view layout", () => {
     const notes = "[data-slot=notes-editor-content] p";
     const chrome = ["[data-slot=stage-inner]", "[data-slot=control-bar]", "[data-slot=thumbnail-strip]", "[data-slot=deck-name]"];
     expect(await Promise.all(chrome.map(begins))).toEqual([false, false, false, false]);
-    expect(await begins(notes)).toBe(true);
+    await expect.poll(() => begins(notes)).toBe(true);
 
     // WebKit lets a drag from the chrome select the text it reaches; the press holds that back.
     const stage = (await page.locator("[data-slot=stage-inner]").boundingBox())!;
     await page.mouse.move(stage.x + stage.width * 0.9, stage.y + stage.height * 0.5);
     await page.mouse.down();
-    expect(await begins(notes)).toBe(false);
+    await expect.poll(() => begins(notes)).toBe(false);
     await page.mouse.up();
-    expect(await begins(notes)).toBe(true);
+    await expect.poll(() => begins(notes)).toBe(true);
   });
 });

@@ -208,7 +208,10 @@ class AudiencePaintTest : public CommandTableFixture {
     broadcast(R"({"type":"draw","action":"end","x":0.99,"y":0.97})");
     expect_shown({{0.95, 0.97, kPen}, {0.985, 0.97, kPen}}, when + ", a pen stroke");
     broadcast(R"({"type":"draw","action":"clear"})");
-    expect_shown(edges(kSlide), when + ", annotations cleared");
+    // Where the stroke was shows the slide again, which the clear alone brings about.
+    std::vector<Probe> cleared = edges(kSlide);
+    cleared.insert(cleared.end(), {{0.95, 0.97, kSlide}, {0.985, 0.97, kSlide}});
+    expect_shown(cleared, when + ", annotations cleared");
   }
 
   fs::path deck_;

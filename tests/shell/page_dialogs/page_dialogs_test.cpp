@@ -113,8 +113,9 @@ TEST_F(PageDialogsTest, DeleteAsksWhereEnterCancelsAndOnlyOkDeletes) {
   EXPECT_EQ(asked.type, GTK_MESSAGE_QUESTION);
   EXPECT_EQ(asked.responses, (std::vector<int>{GTK_RESPONSE_CANCEL, GTK_RESPONSE_OK}));
   EXPECT_EQ(asked.default_response, GTK_RESPONSE_CANCEL);
-  EXPECT_EQ(gtk_window_get_focus(dialog),
-            gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL));
+  GtkWidget* cancel = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  EXPECT_TRUE(run_until([&] { return gtk_window_get_focus(dialog) == cancel; }))
+      << "the focus is not on Cancel";
   screenshot_screen(dialog, "page-dialog-delete.png");
 
   press_key(dialog, GDK_KEY_Return);

@@ -121,15 +121,22 @@ class StageDeckTest : public ::testing::Test, protected AppWindow {
     return TRUE;
   }
 
-  // Answers the main window's message dialog with OK, as a user would, once it is up.
+  // Answers the main window's message dialog with OK, as a user would, once it is up; true once
+  // that dialog has gone, so that the next call finds the page's next dialog and not this one.
   static bool answer_ok() {
     GtkWindow* dialog = nullptr;
     if (!run_until([&] {
           return (dialog = visible_window(GTK_TYPE_MESSAGE_DIALOG, "Kestrova")) != nullptr;
         }))
       return false;
+    GtkWidget* answered = GTK_WIDGET(dialog);
+    g_object_add_weak_pointer(G_OBJECT(answered), reinterpret_cast<gpointer*>(&answered));
     gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-    return true;
+    const bool gone =
+        run_until([&] { return answered == nullptr || !gtk_widget_get_visible(answered); });
+    if (answered != nullptr)
+      g_object_remove_weak_pointer(G_OBJECT(answered), reinterpret_cast<gpointer*>(&answered));
+    return gone;
   }
 
   // Every response the main window decides on, before the window's own handler.

@@ -87,11 +87,14 @@ TEST_F(UpdateCheckTest, ACheckThatNeverHearsBackEndsAndSaysWhy) {
   EXPECT_EQ(wait_for(main, "return !!byText('Check for Updates');", "true"), "true");
   // The shell's check and the page's read of the manifest (of the home view's banner, then of the
   // button) asked the proxy for the manifest's host, which never answered.
-  EXPECT_GE(manifest_tunnels(), 2u);
+  EXPECT_TRUE(run_until([] { return manifest_tunnels() >= 2; }))
+      << manifest_tunnels() << " requests for the manifest's host";
   AppWindow::screenshot("main", "update-check-failed.png");
 
   // The line stays until the view is left; the next visit starts afresh.
   ASSERT_TRUE(click("byTitle('Home')"));
+  // The settings view has gone, so the button found next is the new visit's.
+  ASSERT_EQ(wait_for(main, "return !byText('Check for Updates');", "true"), "true");
   ASSERT_TRUE(click("byTitle('Settings')"));
   EXPECT_EQ(wait_for(main, "return !!byText('Check for Updates');", "true"), "true");
   EXPECT_EQ(eval(main, kFailure), "null");

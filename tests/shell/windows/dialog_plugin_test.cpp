@@ -316,7 +316,8 @@ TEST_F(DialogPluginTest, SaveDialogOpensAtHomeThenWhereTheLastOneSaved) {
   EXPECT_EQ(gtk_file_chooser_get_action(first), GTK_FILE_CHOOSER_ACTION_SAVE);
   EXPECT_TRUE(run_until([&] { return shown_folder(first) == home; }))
       << "it shows " << shown_folder(first);
-  EXPECT_EQ(shown_name(first), "slide-3.webm");
+  EXPECT_TRUE(run_until([&] { return shown_name(first) == "slide-3.webm"; }))
+      << "it names " << shown_name(first);
   // The user goes elsewhere and saves.
   gtk_file_chooser_set_current_folder(first, exports.c_str());
   ASSERT_TRUE(run_until([&] { return shown_folder(first) == exports; }))
@@ -329,7 +330,8 @@ TEST_F(DialogPluginTest, SaveDialogOpensAtHomeThenWhereTheLastOneSaved) {
   ASSERT_NE(second, nullptr);
   EXPECT_TRUE(run_until([&] { return shown_folder(second) == exports; }))
       << "it shows " << shown_folder(second);
-  EXPECT_EQ(shown_name(second), "slide-4.webm");
+  EXPECT_TRUE(run_until([&] { return shown_name(second) == "slide-4.webm"; }))
+      << "it names " << shown_name(second);
   gtk_dialog_response(GTK_DIALOG(second), GTK_RESPONSE_CANCEL);
   EXPECT_EQ(wait_answer(), R"({"ok":true,"value":null})");
   EXPECT_TRUE(run_until(

@@ -46,12 +46,14 @@ TEST_F(NoMicrophoneTest, RecordSaysThatNoMicrophoneWasFound) {
             message)
       << eval(view, kPanelText);
   // Nothing to open in the settings for a missing device; the panel is idle without a recording.
-  EXPECT_EQ(
-      eval(view,
-           "return {settings: !!byText('Open Settings'), state: "
-           "bySlot('audio-practice-panel').dataset.recState, record: !!bySlot('audio-record'),"
-           " status: bySlot('audio-status').textContent};"),
-      R"({"settings":false,"state":"idle","record":true,"status":"No recording"})");
+  const std::string idle =
+      R"({"settings":false,"state":"idle","record":true,"status":"No recording"})";
+  EXPECT_EQ(wait_for(view,
+                     "return {settings: !!byText('Open Settings'), state: "
+                     "bySlot('audio-practice-panel').dataset.recState, record: "
+                     "!!bySlot('audio-record'), status: bySlot('audio-status').textContent};",
+                     idle),
+            idle);
   AppWindow::screenshot("main", "audio-no-microphone.png");
 
   ASSERT_TRUE(click("bySlot('audio-dismiss')"));

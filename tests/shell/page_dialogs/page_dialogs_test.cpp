@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,13 @@ TEST_F(PageDialogsTest, DeleteAsksWhereEnterCancelsAndOnlyOkDeletes) {
   const fs::path talk = deck("talk.html");
   // Opened once, it is in the recent list of the home view.
   ASSERT_NO_FATAL_FAILURE(present(talk));
+  // The presenter records the deck without waiting for it: the page may only be left once the
+  // recent list holds it.
+  ASSERT_TRUE(run_until([&] {
+    std::ifstream list(home() / ".kestrova" / "recent.json");
+    const std::string text(std::istreambuf_iterator<char>(list), {});
+    return text.find(talk.string()) != std::string::npos;
+  }));
   webkit_web_view_load_uri(view(), "kestrova://localhost/");
   ASSERT_TRUE(wait_loaded(view(), "kestrova://localhost/"));
 

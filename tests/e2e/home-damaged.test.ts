@@ -98,7 +98,7 @@ describe("a damaged folders.json", () => {
     const line = `The list of watched folders (folders.json) could not be read. The file was kept as ${kept}.`;
     await expect.poll(() => card.locator("[data-slot=folders-notice]").innerText()).toBe(line);
     await caughtUp(app.page);
-    expect(await card.getByText("No folders added yet.").count()).toBe(0);
+    await expect.poll(() => card.getByText("No folders added yet.").count()).toBe(0);
 
     await showView(app, "Home");
     await expect.poll(notices).toEqual([line]);

@@ -73,7 +73,7 @@ describe("a damaged notes file", () => {
     await caughtUp(app.page);
     await expect.poll(editorText).toBe("");
     expect(Object.keys((await storedNotes(app, deck)) ?? {})).toEqual(["0"]);
-    expect(await notice().count()).toBe(1);
+    await expect.poll(() => notice().count()).toBe(1);
     const kept = await keptFiles();
     expect(kept).toHaveLength(1);
     expect(await readFile(kept[0]!)).toEqual(cut);

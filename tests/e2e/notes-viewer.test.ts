@@ -106,7 +106,7 @@ describe("floating notes viewer", () => {
     // After the release the pointer no longer carries it.
     await app.page.mouse.move(10, 10);
     await caughtUp(app.page);
-    expect(await corner()).toEqual([start.x - 800, start.y + 400]);
+    await expect.poll(corner).toEqual([start.x - 800, start.y + 400]);
     await expect.poll(() => grip.evaluate((el) => getComputedStyle(el).cursor)).toBe("grab");
   });
 
@@ -174,7 +174,7 @@ describe("a note longer than the window", () => {
     }
     // The page has handled every key by now: none of them moved the slide.
     await caughtUp(app.page);
-    expect(await currentSlide(app)).toBe(0);
+    await expect.poll(() => currentSlide(app)).toBe(0);
 
     // The next slide's note is shown from its start.
     await expect.poll(scrolled).toBeGreaterThan(0);

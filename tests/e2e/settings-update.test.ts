@@ -131,7 +131,7 @@ describe("with no network, neither the shell's check nor the manifest answers", 
     await app.page.getByRole("button", { name: "Check for Updates" }).waitFor();
     // Both checks have answered and the page has run on: still one line.
     await caughtUp(app.page);
-    expect(await failure(app).count()).toBe(1);
+    await expect.poll(() => failure(app).count()).toBe(1);
 
     await showView(app, "Home");
     await welcome(app).waitFor();

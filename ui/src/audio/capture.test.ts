@@ -1,10 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PCM_FORMAT } from "./audioUtils";
-import { openCapture, PCM_SILENT_WORKLET_MS } from "./capture";
-import { PCM_PROCESSOR_NAME } from "./pcmWorklet";
+import { openCapture, PCM_NOT_STARTED, PCM_SILENT_WORKLET_MS, PCM_START_TIMEOUT_MS } from "./capture";
+import { PCM_PROCESSOR_NAME, PCM_RENDERING } from "./pcmWorklet";
 
-// Web Audio as far as the PCM capture uses it. The worklet node answers "stop" with what the test
-// queued in `answer`.
+// Web Audio as far as the PCM capture uses it. The worklet node says it renders once it is wired to
+// a rendering context's output (unless `silent`), and answers "stop" with what the test queued in
+// `answer`.
 class FakeNode {
   connectedTo: unknown[] = [];
   connect(target: unknown) {
@@ -18,6 +19,8 @@ class FakeNode {
 
 class FakeWorkletNode extends FakeNode {
   static last: FakeWorkletNode | null = null;
+  // An audio output that never starts: the worklet renders nothing.
+  static silent = false;
   answer: unknown[] = [];
   posted: unknown[] = [];
   readonly port = {
@@ -33,7 +36,14 @@ class FakeWorkletNode extends FakeNode {
     readonly options: Record<string, unknown>,
   ) {
     super();
+    context.steps.push(`node ${context.rendered()}`);
     FakeWorkletNode.last = this;
+  }
+  override connect(target: unknown) {
+    super.connect(target);
+    if (target === this.context.destination && !FakeWorkletNode.silent && this.context.rendered() === "rendering") {
+      queueMicrotask(() => this.port.onmessage?.({ data: PCM_RENDERING }));
+    }
   }
 }
 
@@ -41,14 +51,28 @@ class FakeAudioContext {
   static last: FakeAudioContext | null = null;
   static moduleFailure: unknown = null;
   static connectFailure: unknown = null;
+  // A context that never gets to render (a sound server that does not answer).
+  static stuck = false;
   readonly sampleRate = 44_100;
   readonly destination = { kind: "destination" };
   readonly source = new FakeNode();
   state: "suspended" | "running" | "closed" = "suspended";
   streams: unknown[] = [];
   modules: string[] = [];
+  // What was made of the graph, and whether the context was rendering then.
+  steps: string[] = [];
+  private time = 0;
+  // The audio thread's clock moves while the context runs.
+  get currentTime() {
+    if (this.state === "running" && !FakeAudioContext.stuck) this.time += 128 / this.sampleRate;
+    return this.time;
+  }
+  rendered() {
+    return this.state === "running" && this.time > 0 ? "rendering" : "not rendering";
+  }
   readonly audioWorklet = {
     addModule: async (url: string) => {
+      this.steps.push(`module ${this.rendered()}`);
       this.modules.push(url);
       if (FakeAudioContext.moduleFailure) throw FakeAudioContext.moduleFailure;
     },
@@ -57,10 +81,12 @@ class FakeAudioContext {
     FakeAudioContext.last = this;
   }
   createMediaStreamSource(stream: unknown) {
+    this.steps.push(`microphone ${this.rendered()}`);
     this.streams.push(stream);
     return this.source;
   }
   async resume() {
+    this.steps.push("resume");
     this.state = "running";
   }
   async close() {
@@ -89,7 +115,9 @@ async function wavOf(blob: Blob) {
 beforeEach(() => {
   FakeAudioContext.moduleFailure = null;
   FakeAudioContext.connectFailure = null;
+  FakeAudioContext.stuck = false;
   FakeWorkletNode.last = null;
+  FakeWorkletNode.silent = false;
   vi.stubGlobal("AudioContext", FakeAudioContext);
   vi.stubGlobal("AudioWorkletNode", FakeWorkletNode);
   URL.createObjectURL = vi.fn(() => "blob:worklet");
@@ -159,6 +187,47 @@ describe("the PCM capture", () => {
     expect(taken.durationMs).toBe(durationMs);
     // The file and the take's length agree to the millisecond.
     expect(Math.abs((wav.samples.length / wav.sampleRate) * 1000 - taken.durationMs!)).toBeLessThan(1);
+  });
+
+  // WebKitGTK: a context starting while a worklet or a microphone renders can hold the page's
+  // thread and the audio thread waiting on each other for good.
+  describe("the context renders before the graph exists, and is never resumed again", () => {
+    it("when it starts at once", async () => {
+      const capture = await open();
+      capture.start();
+      node().answer = ["done"];
+      await capture.stop();
+      expect(context().steps).toEqual(["resume", "module rendering", "microphone rendering", "node rendering"]);
+    });
+
+    it("and opening fails, building nothing and keeping the context, when it never gets to render", async () => {
+      vi.useFakeTimers();
+      FakeAudioContext.stuck = true;
+      let failure: unknown = null;
+      void open().catch((error) => (failure = error));
+      await vi.advanceTimersByTimeAsync(PCM_START_TIMEOUT_MS - 100);
+      expect([failure, context().steps]).toEqual([null, ["resume"]]);
+      await vi.advanceTimersByTimeAsync(200);
+      expect([(failure as Error | null)?.message, context().steps, context().state]).toEqual([PCM_NOT_STARTED, ["resume"], "running"]);
+    });
+  });
+
+  // WebKitGTK: an audio output that never starts renders nothing, so a take would count on while
+  // it records nothing.
+  it("fails to open when the worklet does not render, and lets the graph go once it does after all", async () => {
+    vi.useFakeTimers();
+    FakeWorkletNode.silent = true;
+    let failure: unknown = null;
+    void open().catch((error) => (failure = error));
+    await vi.advanceTimersByTimeAsync(PCM_START_TIMEOUT_MS - 100);
+    expect(failure).toBe(null);
+    await vi.advanceTimersByTimeAsync(200);
+    expect((failure as Error | null)?.message).toBe(PCM_NOT_STARTED);
+    // Closing a stuck context holds the page's thread.
+    expect(context().state).toBe("running");
+    node().port.onmessage!({ data: PCM_RENDERING });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(context().state).toBe("closed");
   });
 
   it("ends by itself when the microphone's track ends", async () => {

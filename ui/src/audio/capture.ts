@@ -2,7 +2,7 @@
 // PCM capture through an audio worklet (one channel, the context's rate) written as WAV. The take
 // controller sees only `Capture`.
 import { encodeWav, type RecorderFormat } from "./audioUtils";
-import { PCM_PROCESSOR_NAME, PCM_WORKLET_SOURCE } from "./pcmWorklet";
+import { PCM_PROCESSOR_NAME, PCM_RENDERING, PCM_WORKLET_SOURCE } from "./pcmWorklet";
 
 /** A finished take. */
 export interface CapturedTake {
@@ -77,17 +77,52 @@ const PCM_DONE_TIMEOUT_MS = 1500;
 export const PCM_SILENT_WORKLET_MS = 5000;
 const PCM_WATCH_MS = 500;
 
-// Contexts whose worklet never answered "stop": kept, so that nothing tears down a graph whose
-// audio thread is stuck, and closed should the worklet answer after all.
+// Contexts whose worklet never answered "stop", or whose audio never got going: kept, so that
+// nothing tears down a graph whose audio thread is stuck, and closed should the worklet answer
+// after all.
 const unanswered = new Set<AudioContext>();
+
+// How long opening waits for each step of the audio getting going: the started context rendering,
+// then the worklet rendering the microphone (it says so after its first quanta).
+export const PCM_START_TIMEOUT_MS = 5000;
+const PCM_RUNNING_POLL_MS = 20;
+export const PCM_NOT_STARTED = "The audio system did not start. Please try again.";
+
+const within = <T>(ms: number, promise: Promise<T>) =>
+  Promise.race([promise.then(() => true), new Promise<boolean>((resolve) => setTimeout(() => resolve(false), ms))]);
+
+// Whether the context renders within the time: it says "running" and its clock has moved.
+async function rendersWithin(context: AudioContext, ms: number): Promise<boolean> {
+  const since = Date.now();
+  const startedAt = context.currentTime;
+  while (context.state !== "running" || context.currentTime <= startedAt) {
+    if (Date.now() - since >= ms) return false;
+    await new Promise((resolve) => setTimeout(resolve, PCM_RUNNING_POLL_MS));
+  }
+  return true;
+}
 
 // The audio thread keeps its own time: on a loaded machine it falls behind the page's clock and
 // catches up later, and starting the context can hold the page up for a second. So the graph is
 // built and running before the take starts, the take's first and last samples are the ones the
 // worklet renders between "start" and "stop", and the take's length is what those samples hold.
+// WebKitGTK changes the state of its audio output as a context starts, waiting for the render in
+// progress, while a render through a worklet or a microphone can wait on the page's thread: the
+// two then wait on each other for good. So the context is started, and renders, before the
+// worklet or the microphone is part of it, and it is never resumed or suspended afterwards.
+// There, too, an output can stay unstarted, so that nothing renders: opening then fails, rather
+// than a take that counts on while it records nothing.
 async function openPcmCapture(stream: MediaStream): Promise<Capture> {
   const context = new AudioContext();
+  // Settles once the worklet renders the microphone; a stuck context is let go of only then.
+  let flowing: Promise<void> | null = null;
   try {
+    await context.resume();
+    if (!(await rendersWithin(context, PCM_START_TIMEOUT_MS))) {
+      // Nothing tells if it ever starts: it is kept as it is.
+      flowing = new Promise(() => {});
+      throw new Error(PCM_NOT_STARTED);
+    }
     // The page's own scripts are one bundle, so the worklet comes from text.
     const url = URL.createObjectURL(new Blob([PCM_WORKLET_SOURCE], { type: "text/javascript" }));
     try {
@@ -109,15 +144,21 @@ async function openPcmCapture(stream: MediaStream): Promise<Capture> {
     let heardAt = Date.now();
     let finish: () => void = () => {};
     const done = new Promise<void>((resolve) => (finish = resolve));
+    let rendered: () => void = () => {};
+    const running = new Promise<void>((resolve) => (rendered = resolve));
     node.port.onmessage = (event: MessageEvent) => {
       heardAt = Date.now();
       if (event.data instanceof Float32Array) chunks.push(event.data);
+      else if (event.data === PCM_RENDERING) rendered();
       else if (event.data === "done") finish();
     };
     source.connect(node);
     // The worklet writes no output: silence, but the graph pulls it every quantum.
     node.connect(context.destination);
-    void context.resume();
+    if (!(await within(PCM_START_TIMEOUT_MS, running))) {
+      flowing = running;
+      throw new Error(PCM_NOT_STARTED);
+    }
     let take: Promise<CapturedTake> | null = null;
     let end: () => void = () => {};
     const ended = Promise.race([new Promise<void>((resolve) => (end = resolve)), trackEnded(stream)]);
@@ -144,10 +185,7 @@ async function openPcmCapture(stream: MediaStream): Promise<Capture> {
         clearInterval(watch);
         take ??= (async () => {
           node.port.postMessage("stop");
-          const answered = await Promise.race([
-            done.then(() => true),
-            new Promise<boolean>((r) => setTimeout(() => r(false), PCM_DONE_TIMEOUT_MS)),
-          ]);
+          const answered = await within(PCM_DONE_TIMEOUT_MS, done);
           const sampleRate = context.sampleRate;
           const samples = joinSamples(chunks);
           if (answered) await release();
@@ -162,7 +200,13 @@ async function openPcmCapture(stream: MediaStream): Promise<Capture> {
       },
     };
   } catch (error) {
-    await context.close().catch(() => {});
+    if (flowing) {
+      unanswered.add(context);
+      void flowing.then(() => {
+        unanswered.delete(context);
+        return context.close().catch(() => {});
+      });
+    } else await context.close().catch(() => {});
     throw error;
   }
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { PCM_PROCESSOR_NAME, PCM_WORKLET_SOURCE } from "./pcmWorklet";
+import { PCM_PROCESSOR_NAME, PCM_RENDERING, PCM_RENDERING_QUANTA, PCM_WORKLET_SOURCE } from "./pcmWorklet";
 
 interface Processor {
   port: { posted: unknown[]; onmessage: ((event: { data: unknown }) => void) | null };
@@ -35,11 +35,12 @@ describe("the PCM capture worklet", () => {
     processor.port.onmessage!({ data: "start" });
     const quanta = 200;
     for (let q = 0; q < quanta; q++) expect(processor.process([[quantum(q * 128), quantum(-1)]])).toBe(true);
-    expect(processor.port.posted.map((m) => (m as Float32Array).length)).toEqual([16384]);
+    const blocks = () => processor.port.posted.filter((m) => m !== PCM_RENDERING);
+    expect(blocks().map((m) => (m as Float32Array).length)).toEqual([16384]);
 
     processor.port.onmessage!({ data: "stop" });
     processor.port.onmessage!({ data: "stop" });
-    const posted = processor.port.posted;
+    const posted = blocks();
     expect(posted.at(-1)).toBe("done");
     expect(posted.filter((m) => m === "done")).toHaveLength(1);
     const samples = posted.filter((m): m is Float32Array => m instanceof Float32Array);
@@ -68,6 +69,20 @@ describe("the PCM capture worklet", () => {
     expect(posted.at(-1)).toBe("done");
     const samples = posted.filter((m): m is Float32Array => m instanceof Float32Array).flatMap((s) => [...s]);
     expect(samples).toEqual(Array(128 * steps.filter((step) => step === "take").length).fill(0.25));
+  });
+
+  // Opening waits for it: the audio gets through the graph, whether a take runs or not.
+  it.each<[string, Float32Array[][]]>([
+    ["with the microphone's channel", [[quantum(0)]]],
+    ["with no channel", [[]]],
+  ])("says it renders once, after its first quanta, %s", (_how, inputs) => {
+    const processor = loadProcessor();
+    for (let q = 1; q < PCM_RENDERING_QUANTA; q++) processor.process(inputs);
+    expect(processor.port.posted).toEqual([]);
+    processor.process(inputs);
+    expect(processor.port.posted).toEqual([PCM_RENDERING]);
+    for (let q = 0; q < 3 * PCM_RENDERING_QUANTA; q++) processor.process(inputs);
+    expect(processor.port.posted).toEqual([PCM_RENDERING]);
   });
 
   it("captures nothing while the input has no channel, and stops with only done", () => {

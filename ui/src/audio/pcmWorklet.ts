@@ -1,8 +1,12 @@
 // The audio worklet of the PCM capture, as module text. From "start" it copies the first input's
 // one channel into blocks of samples and posts each full block to the page; on "stop" it posts
 // what is left, then "done", and ends. What the graph renders before "start" is not part of the
-// take, so a take holds exactly the quanta rendered between the two messages.
+// take, so a take holds exactly the quanta rendered between the two messages. Once it has rendered
+// its first quanta it says "rendering": the audio gets through the graph.
 export const PCM_PROCESSOR_NAME = "kestrova-pcm-capture";
+export const PCM_RENDERING = "rendering";
+// About a fifth of a second: more than the audio output holds while it waits to start.
+export const PCM_RENDERING_QUANTA = 64;
 
 const BLOCK_SAMPLES = 16384;
 
@@ -14,6 +18,7 @@ class PcmCapture extends AudioWorkletProcessor {
     this.filled = 0;
     this.recording = false;
     this.stopped = false;
+    this.quanta = 0;
     this.port.onmessage = (event) => {
       if (this.stopped) return;
       if (event.data === "start") this.recording = true;
@@ -31,6 +36,7 @@ class PcmCapture extends AudioWorkletProcessor {
   }
   process(inputs) {
     if (this.stopped) return false;
+    if (++this.quanta === ${PCM_RENDERING_QUANTA}) this.port.postMessage("${PCM_RENDERING}");
     const samples = inputs[0] && inputs[0][0];
     if (!this.recording || !samples) return true;
     let read = 0;

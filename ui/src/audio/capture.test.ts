@@ -106,6 +106,17 @@ const node = () => FakeWorkletNode.last!;
 const settled = async (promise: Promise<unknown>) =>
   Promise.race([promise.then(() => true), new Promise((resolve) => setTimeout(() => resolve(false), 0))]);
 
+// Opening under a fake clock that fails only once it has waited its time: the failure's text.
+async function failureOfOpening(): Promise<string | null> {
+  vi.useFakeTimers();
+  let failure: Error | null = null;
+  void open().catch((error: Error) => (failure = error));
+  await vi.advanceTimersByTimeAsync(PCM_START_TIMEOUT_MS - 100);
+  if (failure !== null) return "failed early";
+  await vi.advanceTimersByTimeAsync(200);
+  return (failure as Error | null)?.message ?? null;
+}
+
 async function wavOf(blob: Blob) {
   const view = new DataView(await blob.arrayBuffer());
   const samples = Array.from({ length: view.getUint32(40, true) / 2 }, (_, i) => view.getInt16(44 + i * 2, true));
@@ -201,28 +212,17 @@ describe("the PCM capture", () => {
     });
 
     it("and opening fails, building nothing and keeping the context, when it never gets to render", async () => {
-      vi.useFakeTimers();
       FakeAudioContext.stuck = true;
-      let failure: unknown = null;
-      void open().catch((error) => (failure = error));
-      await vi.advanceTimersByTimeAsync(PCM_START_TIMEOUT_MS - 100);
-      expect([failure, context().steps]).toEqual([null, ["resume"]]);
-      await vi.advanceTimersByTimeAsync(200);
-      expect([(failure as Error | null)?.message, context().steps, context().state]).toEqual([PCM_NOT_STARTED, ["resume"], "running"]);
+      expect(await failureOfOpening()).toBe(PCM_NOT_STARTED);
+      expect([context().steps, context().state]).toEqual([["resume"], "running"]);
     });
   });
 
   // WebKitGTK: an audio output that never starts renders nothing, so a take would count on while
   // it records nothing.
   it("fails to open when the worklet does not render, and lets the graph go once it does after all", async () => {
-    vi.useFakeTimers();
     FakeWorkletNode.silent = true;
-    let failure: unknown = null;
-    void open().catch((error) => (failure = error));
-    await vi.advanceTimersByTimeAsync(PCM_START_TIMEOUT_MS - 100);
-    expect(failure).toBe(null);
-    await vi.advanceTimersByTimeAsync(200);
-    expect((failure as Error | null)?.message).toBe(PCM_NOT_STARTED);
+    expect(await failureOfOpening()).toBe(PCM_NOT_STARTED);
     // Closing a stuck context holds the page's thread.
     expect(context().state).toBe("running");
     node().port.onmessage!({ data: PCM_RENDERING });

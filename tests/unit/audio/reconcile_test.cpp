@@ -60,7 +60,9 @@ TEST(RecordingFileName, OnlyTheNamesASaveGives) {
   for (const auto& c : cases) {
     const auto got = recording_file_name(c.name);
     ASSERT_EQ(got.has_value(), c.parts.has_value()) << c.name;
-    if (got) EXPECT_EQ(std::make_pair(got->key, got->ext), *c.parts) << c.name;
+    if (got) {
+      EXPECT_EQ(std::make_pair(got->key, got->ext), *c.parts) << c.name;
+    }
   }
 }
 

@@ -114,13 +114,14 @@ async function rendersWithin(context: AudioContext, ms: number): Promise<boolean
 // than a take that counts on while it records nothing.
 async function openPcmCapture(stream: MediaStream): Promise<Capture> {
   const context = new AudioContext();
-  // Settles once the worklet renders the microphone; a stuck context is let go of only then.
-  let flowing: Promise<void> | null = null;
+  // A context whose audio thread may be stuck is kept rather than closed.
+  let kept = false;
   try {
     await context.resume();
     if (!(await rendersWithin(context, PCM_START_TIMEOUT_MS))) {
       // Nothing tells if it ever starts: it is kept as it is.
-      flowing = new Promise(() => {});
+      unanswered.add(context);
+      kept = true;
       throw new Error(PCM_NOT_STARTED);
     }
     // The page's own scripts are one bundle, so the worklet comes from text.
@@ -152,17 +153,6 @@ async function openPcmCapture(stream: MediaStream): Promise<Capture> {
       else if (event.data === PCM_RENDERING) rendered();
       else if (event.data === "done") finish();
     };
-    source.connect(node);
-    // The worklet writes no output: silence, but the graph pulls it every quantum.
-    node.connect(context.destination);
-    if (!(await within(PCM_START_TIMEOUT_MS, running))) {
-      flowing = running;
-      throw new Error(PCM_NOT_STARTED);
-    }
-    let take: Promise<CapturedTake> | null = null;
-    let end: () => void = () => {};
-    const ended = Promise.race([new Promise<void>((resolve) => (end = resolve)), trackEnded(stream)]);
-    let watch: ReturnType<typeof setInterval> | undefined;
     const release = () => {
       unanswered.delete(context);
       source.disconnect();
@@ -170,6 +160,23 @@ async function openPcmCapture(stream: MediaStream): Promise<Capture> {
       node.port.onmessage = null;
       return context.close().catch(() => {});
     };
+    // Kept until the worklet shows that its audio thread got going after all.
+    const keepUntil = (going: Promise<void>) => {
+      unanswered.add(context);
+      kept = true;
+      void going.then(release);
+    };
+    source.connect(node);
+    // The worklet writes no output: silence, but the graph pulls it every quantum.
+    node.connect(context.destination);
+    if (!(await within(PCM_START_TIMEOUT_MS, running))) {
+      keepUntil(running);
+      throw new Error(PCM_NOT_STARTED);
+    }
+    let take: Promise<CapturedTake> | null = null;
+    let end: () => void = () => {};
+    const ended = Promise.race([new Promise<void>((resolve) => (end = resolve)), trackEnded(stream)]);
+    let watch: ReturnType<typeof setInterval> | undefined;
     return {
       ext: "wav",
       start() {
@@ -189,10 +196,7 @@ async function openPcmCapture(stream: MediaStream): Promise<Capture> {
           const sampleRate = context.sampleRate;
           const samples = joinSamples(chunks);
           if (answered) await release();
-          else {
-            unanswered.add(context);
-            void done.then(release);
-          }
+          else keepUntil(done);
           const blob = encodeWav({ numberOfChannels: 1, sampleRate, length: samples.length, getChannelData: () => samples });
           return { blob, durationMs: Math.round((samples.length * 1000) / sampleRate) };
         })();
@@ -200,13 +204,7 @@ async function openPcmCapture(stream: MediaStream): Promise<Capture> {
       },
     };
   } catch (error) {
-    if (flowing) {
-      unanswered.add(context);
-      void flowing.then(() => {
-        unanswered.delete(context);
-        return context.close().catch(() => {});
-      });
-    } else await context.close().catch(() => {});
+    if (!kept) await context.close().catch(() => {});
     throw error;
   }
 }

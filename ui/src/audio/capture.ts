@@ -88,8 +88,15 @@ export const PCM_START_TIMEOUT_MS = 5000;
 const PCM_RUNNING_POLL_MS = 20;
 export const PCM_NOT_STARTED = "The audio system did not start. Please try again.";
 
-const within = <T>(ms: number, promise: Promise<T>) =>
-  Promise.race([promise.then(() => true), new Promise<boolean>((resolve) => setTimeout(() => resolve(false), ms))]);
+// Whether the promise settles within the time.
+async function within(ms: number, promise: Promise<unknown>): Promise<boolean> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  try {
+    return await Promise.race([promise.then(() => true), new Promise<boolean>((resolve) => (timer = setTimeout(() => resolve(false), ms)))]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
 
 // Whether the context renders within the time: it says "running" and its clock has moved.
 async function rendersWithin(context: AudioContext, ms: number): Promise<boolean> {

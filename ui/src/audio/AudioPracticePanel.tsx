@@ -70,7 +70,7 @@ export function AudioPracticePanel({ filePath, slideIndex }: AudioPracticePanelP
       data-slide={slideIndex}
       data-rec-state={recState}
       data-play-state={playState}
-      className="card-panel flex shrink-0 flex-col overflow-hidden"
+      className="card-panel flex shrink-0 flex-col overflow-hidden select-text"
     >
       <button
         type="button"

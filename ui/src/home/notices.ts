@@ -2,7 +2,7 @@
 import { FOLDER_LIST_SUBJECT } from "../settings/folderPaths";
 import { unreadableFileLine } from "../shell/storedFiles";
 
-export const RECENT_LIST_SUBJECT = "The list of recent decks (recent.json)";
+const RECENT_LIST_SUBJECT = "The list of recent decks (recent.json)";
 
 // The rejection of a settled call, or undefined when it answered.
 export function settledError(answer: PromiseSettledResult<unknown>): unknown {

@@ -71,7 +71,7 @@ export function SpeakerNotesEditor({ filePath, slideIndex }: SpeakerNotesEditorP
     extensions: [notesKit(), Placeholder.configure({ placeholder: NOTES_PLACEHOLDER })],
     editorProps: {
       attributes: {
-        class: "min-h-full p-4 text-sm leading-relaxed text-(--text-secondary) outline-none",
+        class: "min-h-full p-4 text-sm leading-relaxed text-(--text-secondary) outline-none select-text",
         "data-slot": "notes-editor-content",
       },
     },

@@ -10,12 +10,9 @@ export interface NotesPanelProps {
 
 export function NotesPanel({ filePath, slideIndex }: NotesPanelProps) {
   return (
-    // Around them the view is chrome, not text: the notes themselves and the audio panel are text
-    // to select, the editor's heading and tool row are not.
-    <aside
-      data-slot="notes-panel"
-      className="flex min-h-0 flex-col gap-3 overflow-hidden [&_[data-slot=notes-editor-content]]:select-text [&>[data-slot=audio-practice-panel]]:select-text"
-    >
+    // Around them the view is chrome, not text: the notes themselves and the audio panel make
+    // themselves selectable, the editor's heading and tool row are not.
+    <aside data-slot="notes-panel" className="flex min-h-0 flex-col gap-3 overflow-hidden">
       <SpeakerNotesEditor filePath={filePath} slideIndex={slideIndex} />
       <AudioPracticePanel filePath={filePath} slideIndex={slideIndex} />
     </aside>

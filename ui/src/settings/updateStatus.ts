@@ -81,8 +81,8 @@ export interface UpdateState {
 
 export const initialUpdateState: UpdateState = { status: "idle", update: null, percent: 0, failure: null };
 
-export const CHECK_FAILED_PREFIX = "Update check failed: ";
-export const INSTALL_FAILED_PREFIX = "Update failed: ";
+const CHECK_FAILED_PREFIX = "Update check failed: ";
+const INSTALL_FAILED_PREFIX = "Update failed: ";
 
 // The update control of the About card: idle → checking → available | up-to-date | idle (both
 // checks failed); available → downloading → idle on failure, or the restart on success. A failure

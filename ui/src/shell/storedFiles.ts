@@ -4,7 +4,7 @@
 const KEPT_AS = / \(the unreadable file was kept as ([\s\S]+)\)$/;
 
 // The path the damaged file was kept under, or null when the error names none.
-export function keptAsideOf(error: unknown): string | null {
+function keptAsideOf(error: unknown): string | null {
   const match = KEPT_AS.exec(String(error));
   return match ? match[1] : null;
 }

@@ -55,11 +55,14 @@ class FileBytes final : public RecordingBytes {
 
 // The recording files in the folder (regular files, symbolic links followed), with their times
 // and lengths. A file that cannot be looked at is left out, as it could not be played either.
+// What crashed writers left on the way is removed (util::remove_stale_temporaries); their names
+// begin with a dot, which no recording's does.
 std::vector<FoundRecording> find_recordings(const fs::path& folder) {
   std::vector<FoundRecording> found;
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    util::remove_if_stale(*it);
     auto name = recording_file_name(it->path().filename().string());
     if (!name) continue;
     auto file = util::FileReader::open(it->path());
@@ -106,7 +109,6 @@ Result<> write_meta(const fs::path& folder, const AudioMeta& meta) {
 Result<AudioMeta> read_recordings(const fs::path& folder, std::string_view deck_path) {
   auto meta = read_meta(folder, deck_path);
   if (!meta || !util::path_exists(folder)) return meta;
-  util::remove_stale_temporaries(folder);
   Reconciled found = reconcile_recordings(std::move(*meta), find_recordings(folder));
   // Written back, so that meta.json names what the folder holds; a folder that cannot be written
   // is still answered for as it is. Only once meta.json names a slide's newest recording are the

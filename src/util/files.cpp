@@ -322,13 +322,15 @@ bool is_live_writer(long pid) {
 void remove_stale_temporaries(const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::directory_iterator it(folder, ec);
-  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    const auto pid = atomic_temporary_writer(it->path().filename().string());
-    if (!pid) continue;
-    struct stat info {};
-    if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    if (!is_live_writer(*pid)) ::unlink(it->path().c_str());
-  }
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) remove_if_stale(*it);
+}
+
+void remove_if_stale(const std::filesystem::directory_entry& entry) {
+  const auto pid = atomic_temporary_writer(entry.path().filename().string());
+  if (!pid) return;
+  struct stat info {};
+  if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  if (!is_live_writer(*pid)) ::unlink(entry.path().c_str());
 }
 
 Result<FileReader> FileReader::open(const std::filesystem::path& path) {

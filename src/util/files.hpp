@@ -73,6 +73,10 @@ bool is_live_writer(long pid);
 // flight and stay. Failures are ignored: a leftover only takes room.
 void remove_stale_temporaries(const std::filesystem::path& folder);
 
+// The same for one entry of a folder being listed: removed when it is such a leftover, kept
+// otherwise.
+void remove_if_stale(const std::filesystem::directory_entry& entry);
+
 // A regular file open for reading at any offset (symbolic links followed), closed when the object
 // goes. The error of open() is the system's description, or "Not a regular file".
 class FileReader {

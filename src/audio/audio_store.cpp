@@ -1,7 +1,5 @@
 #include "audio/audio_store.hpp"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <optional>
 #include <system_error>
@@ -66,11 +64,8 @@ std::vector<FoundRecording> find_recordings(const fs::path& folder) {
     auto name = recording_file_name(it->path().filename().string());
     if (!name) continue;
     auto file = util::FileReader::open(it->path());
-    struct stat info {};
-    if (!file || ::stat(it->path().c_str(), &info) != 0) continue;
-    const std::int64_t modified =
-        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    found.push_back({std::move(*name), modified, recording_length_ms(FileBytes(*file))});
+    if (!file) continue;
+    found.push_back({std::move(*name), file->modified_ns(), recording_length_ms(FileBytes(*file))});
   }
   return found;
 }

@@ -88,13 +88,17 @@ class FileReader {
 
   // The size when the file was opened.
   std::uint64_t size() const { return size_; }
+  // The modification time when the file was opened, in nanoseconds since the epoch.
+  std::int64_t modified_ns() const { return modified_ns_; }
   // Up to `count` bytes from `offset`: fewer at the end of the file, none past it.
   Result<std::string> read_at(std::uint64_t offset, std::size_t count) const;
 
  private:
-  FileReader(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  FileReader(int fd, std::uint64_t size, std::int64_t modified_ns)
+      : fd_(fd), size_(size), modified_ns_(modified_ns) {}
   int fd_ = -1;
   std::uint64_t size_ = 0;
+  std::int64_t modified_ns_ = 0;
 };
 
 // Creates the folder with all its parents; an existing folder is fine.

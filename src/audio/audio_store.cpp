@@ -134,9 +134,9 @@ Result<> save_audio(std::string_view deck_path, std::uint64_t slide_index,
   }
   const std::string key = std::to_string(slide_index);
   const auto entry = meta->slides.find(key);
-  const bool new_name = entry == meta->slides.end() || entry->second.ext != ext;
   std::optional<std::string> replaced_ext;
   if (entry != meta->slides.end() && entry->second.ext != ext) replaced_ext = entry->second.ext;
+  const bool new_name = entry == meta->slides.end() || replaced_ext.has_value();
   meta->file_path = std::string(deck_path);
   meta->slides[key] = SlideAudioInfo{duration_ms, now_iso(), std::string(ext)};
   if (auto written = write_meta(*folder, *meta); !written) {

@@ -1,7 +1,5 @@
 #include "audio/audio_store.hpp"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <optional>
 #include <system_error>
@@ -55,19 +53,19 @@ class FileBytes final : public RecordingBytes {
 
 // The recording files in the folder (regular files, symbolic links followed), with their times
 // and lengths. A file that cannot be looked at is left out, as it could not be played either.
+// What crashed writers left on the way is removed (util::remove_stale_temporaries); their names
+// begin with a dot, which no recording's does.
 std::vector<FoundRecording> find_recordings(const fs::path& folder) {
   std::vector<FoundRecording> found;
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    util::remove_if_stale(*it);
     auto name = recording_file_name(it->path().filename().string());
     if (!name) continue;
     auto file = util::FileReader::open(it->path());
-    struct stat info {};
-    if (!file || ::stat(it->path().c_str(), &info) != 0) continue;
-    const std::int64_t modified =
-        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    found.push_back({std::move(*name), modified, recording_length_ms(FileBytes(*file))});
+    if (!file) continue;
+    found.push_back({std::move(*name), file->modified_ns(), recording_length_ms(FileBytes(*file))});
   }
   return found;
 }
@@ -106,7 +104,6 @@ Result<> write_meta(const fs::path& folder, const AudioMeta& meta) {
 Result<AudioMeta> read_recordings(const fs::path& folder, std::string_view deck_path) {
   auto meta = read_meta(folder, deck_path);
   if (!meta || !util::path_exists(folder)) return meta;
-  util::remove_stale_temporaries(folder);
   Reconciled found = reconcile_recordings(std::move(*meta), find_recordings(folder));
   // Written back, so that meta.json names what the folder holds; a folder that cannot be written
   // is still answered for as it is. Only once meta.json names a slide's newest recording are the
@@ -137,9 +134,9 @@ Result<> save_audio(std::string_view deck_path, std::uint64_t slide_index,
   }
   const std::string key = std::to_string(slide_index);
   const auto entry = meta->slides.find(key);
-  const bool new_name = entry == meta->slides.end() || entry->second.ext != ext;
   std::optional<std::string> replaced_ext;
   if (entry != meta->slides.end() && entry->second.ext != ext) replaced_ext = entry->second.ext;
+  const bool new_name = entry == meta->slides.end() || replaced_ext.has_value();
   meta->file_path = std::string(deck_path);
   meta->slides[key] = SlideAudioInfo{duration_ms, now_iso(), std::string(ext)};
   if (auto written = write_meta(*folder, *meta); !written) {

@@ -1,6 +1,10 @@
 #include "audio/reconcile.hpp"
 
+#include <charconv>
+#include <cstdint>
 #include <map>
+#include <string>
+#include <system_error>
 
 #include "audio/audio_rules.hpp"
 #include "util/timestamp.hpp"
@@ -10,12 +14,11 @@ namespace kestrova::audio {
 namespace {
 
 bool is_slide_key(std::string_view text) {
-  // Decimal as std::to_string writes a 64-bit index: no sign, no leading zero, at most 20 digits.
-  if (text.empty() || text.size() > 20 || (text.size() > 1 && text.front() == '0')) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return text.size() < 20 || text <= "18446744073709551615";
+  // Decimal as std::to_string writes a 64-bit index: no sign, no leading zero, nothing past
+  // 18446744073709551615.
+  std::uint64_t value = 0;
+  const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+  return parsed.ec == std::errc{} && std::to_string(value) == text;
 }
 
 std::string modified_text(const FoundRecording& file) {

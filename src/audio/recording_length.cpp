@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace kestrova::audio {
 
@@ -416,11 +417,6 @@ Length ogg_length(const RecordingBytes& file) {
 }
 
 }  // namespace
-
-std::string HeldBytes::read(std::uint64_t offset, std::size_t count) const {
-  if (offset >= bytes_.size()) return {};
-  return std::string(bytes_.substr(static_cast<std::size_t>(offset), count));
-}
 
 std::optional<std::uint64_t> recording_length_ms(const RecordingBytes& bytes) {
   const std::string magic = bytes.read(0, 8);

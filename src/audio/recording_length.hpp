@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace kestrova::audio {
 
@@ -18,17 +17,6 @@ class RecordingBytes {
   virtual std::uint64_t size() const = 0;
   // Up to `count` bytes from `offset`: fewer at the end, none past it or when reading fails.
   virtual std::string read(std::uint64_t offset, std::size_t count) const = 0;
-};
-
-// Bytes held in memory (the caller keeps them alive).
-class HeldBytes final : public RecordingBytes {
- public:
-  explicit HeldBytes(std::string_view bytes) : bytes_(bytes) {}
-  std::uint64_t size() const override { return bytes_.size(); }
-  std::string read(std::uint64_t offset, std::size_t count) const override;
-
- private:
-  std::string_view bytes_;
 };
 
 // Milliseconds, to the nearest; nothing when the bytes are none of these formats or their container

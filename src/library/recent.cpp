@@ -99,8 +99,9 @@ Result<> add_recent_file(const std::string& path, std::uint64_t slide_count) {
 Result<> remove_recent_file(const std::string& path) {
   auto file = recent_list_file();
   if (!file) return file.error();
-  if (!util::path_exists(*file)) return {};
-  auto list = util::document_to_change(read_list(*file));
+  auto stored = read_list(*file);
+  if (stored.value && !*stored.value) return {};
+  auto list = util::document_to_change(std::move(stored));
   if (!list) return list.error();
   remove_path(*list, path);
   // Written even when nothing matched, so that a damaged list becomes "[]".

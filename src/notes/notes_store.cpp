@@ -105,11 +105,9 @@ std::optional<NoteMap> import_notes(std::string_view deck_path) {
 Result<NoteMap> load_notes(std::string_view deck_path) {
   auto file = notes_file_path(deck_path);
   if (!file) return file.error();
-  if (util::path_exists(*file)) {
-    auto stored = read_existing(*file).value;
-    if (!stored) return stored.error();
-    if (*stored) return std::move((*stored)->slides);
-  }
+  auto stored = read_existing(*file).value;
+  if (!stored) return stored.error();
+  if (*stored) return std::move((*stored)->slides);
   auto imported = import_notes(deck_path);
   if (!imported) return NoteMap{};
   if (auto made = create_notes_dir(); !made) return made.error();
@@ -146,7 +144,7 @@ Result<NoteMap> reload_sidecar_notes(std::string_view deck_path) {
   if (!file) return file.error();
   if (auto made = create_notes_dir(); !made) return made.error();
   // The notes are replaced on purpose; a damaged file is still kept beside itself first.
-  if (util::path_exists(*file)) (void)read_existing(*file);
+  (void)read_existing(*file);
   if (auto written = write_notes(*file, NotesFile{std::string(deck_path), *imported}); !written) {
     return written.error();
   }

@@ -62,6 +62,31 @@ void grow_to(std::string& out, std::size_t capacity) {
   out.swap(larger);
 }
 
+// A regular file open for reading, with its status.
+struct OpenFile {
+  int fd;
+  struct stat info;
+};
+
+// Opens a regular file (symbolic links followed) for reading. Non-blocking, so that opening a FIFO
+// or a device never waits for a writer; anything but a regular file is closed again at once, a
+// directory failing with the system's EISDIR text and the rest with "Not a regular file".
+Result<OpenFile> open_regular(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno_error();
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const Error error = errno_error();
+    ::close(fd);
+    return error;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return fail(S_ISDIR(info.st_mode) ? os_error_text(EISDIR) : "Not a regular file");
+  }
+  return OpenFile{fd, info};
+}
+
 }  // namespace
 
 std::string os_error_text(int error_number) {
@@ -71,17 +96,11 @@ std::string os_error_text(int error_number) {
 }
 
 Result<std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes) {
-  // Non-blocking, so that opening a FIFO or a device never waits for a writer; only regular files
-  // are read past that point.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno_error();
+  auto file = open_regular(path);
+  if (!file) return file.error();
+  const int fd = file->fd;
   const ClosedAtEnd closed{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return errno_error();
-  if (!S_ISREG(info.st_mode)) {
-    if (S_ISDIR(info.st_mode)) return fail(os_error_text(EISDIR));
-    return fail("Not a regular file");
-  }
+  const struct stat& info = file->info;
   // The reported size is only a hint: the system's own files report 0 or any size at all, and
   // their content can run to hundreds of gigabytes. A byte at the limit settles it before anything
   // is read.
@@ -322,39 +341,34 @@ bool is_live_writer(long pid) {
 void remove_stale_temporaries(const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::directory_iterator it(folder, ec);
-  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    const auto pid = atomic_temporary_writer(it->path().filename().string());
-    if (!pid) continue;
-    struct stat info {};
-    if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    if (!is_live_writer(*pid)) ::unlink(it->path().c_str());
-  }
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) remove_if_stale(*it);
+}
+
+void remove_if_stale(const std::filesystem::directory_entry& entry) {
+  const auto pid = atomic_temporary_writer(entry.path().filename().string());
+  if (!pid) return;
+  struct stat info {};
+  if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  if (!is_live_writer(*pid)) ::unlink(entry.path().c_str());
 }
 
 Result<FileReader> FileReader::open(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno_error();
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    const Error error = errno_error();
-    ::close(fd);
-    return error;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return fail(S_ISDIR(info.st_mode) ? os_error_text(EISDIR) : "Not a regular file");
-  }
-  return FileReader(fd, static_cast<std::uint64_t>(info.st_size));
+  auto file = open_regular(path);
+  if (!file) return file.error();
+  const struct timespec& modified = file->info.st_mtim;
+  return FileReader(file->fd, static_cast<std::uint64_t>(file->info.st_size),
+                    static_cast<std::int64_t>(modified.tv_sec) * 1000000000 + modified.tv_nsec);
 }
 
 FileReader::FileReader(FileReader&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), modified_ns_(other.modified_ns_) {}
 
 FileReader& FileReader::operator=(FileReader&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     size_ = other.size_;
+    modified_ns_ = other.modified_ns_;
   }
   return *this;
 }

@@ -73,6 +73,10 @@ bool is_live_writer(long pid);
 // flight and stay. Failures are ignored: a leftover only takes room.
 void remove_stale_temporaries(const std::filesystem::path& folder);
 
+// The same for one entry of a folder being listed: removed when it is such a leftover, kept
+// otherwise.
+void remove_if_stale(const std::filesystem::directory_entry& entry);
+
 // A regular file open for reading at any offset (symbolic links followed), closed when the object
 // goes. The error of open() is the system's description, or "Not a regular file".
 class FileReader {
@@ -84,13 +88,17 @@ class FileReader {
 
   // The size when the file was opened.
   std::uint64_t size() const { return size_; }
+  // The modification time when the file was opened, in nanoseconds since the epoch.
+  std::int64_t modified_ns() const { return modified_ns_; }
   // Up to `count` bytes from `offset`: fewer at the end of the file, none past it.
   Result<std::string> read_at(std::uint64_t offset, std::size_t count) const;
 
  private:
-  FileReader(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  FileReader(int fd, std::uint64_t size, std::int64_t modified_ns)
+      : fd_(fd), size_(size), modified_ns_(modified_ns) {}
   int fd_ = -1;
   std::uint64_t size_ = 0;
+  std::int64_t modified_ns_ = 0;
 };
 
 // Creates the folder with all its parents; an existing folder is fine.

@@ -7,6 +7,15 @@
 
 namespace kestrova::util {
 
+namespace {
+
+// " (the unreadable file was kept as PATH)": what a damaged document's error ends with.
+std::string kept_aside_note(const std::filesystem::path& kept) {
+  return " (the unreadable file was kept as " + kept.string() + ")";
+}
+
+}  // namespace
+
 Result<std::optional<std::string>> read_stored_text(const std::filesystem::path& file) {
   if (!path_exists(file)) return std::optional<std::string>{};
   auto text = read_text_file(file);
@@ -40,10 +49,6 @@ Result<std::string> read_file_path_and_slides(std::string_view text, std::string
   if (!have_path) return fail("missing field `file_path`");
   if (!have_slides) return fail("missing field `slides`");
   return file_path;
-}
-
-std::string kept_aside_note(const std::filesystem::path& kept) {
-  return " (the unreadable file was kept as " + kept.string() + ")";
 }
 
 bool keep_damaged_document(const std::filesystem::path& file, Error& damage) {

@@ -43,14 +43,11 @@ struct StoredDocument {
   // The document, or nothing when no file exists. A file that cannot be read fails with
   // `read_failed` and the system's text; bytes that are no document (not UTF-8, or refused by the
   // reader) fail with `read_failed` or `parse_failed` and the description, followed by where the
-  // file was kept (kept_aside_note).
+  // file was kept (" (the unreadable file was kept as PATH)").
   Result<std::optional<T>> value;
   // The file is damaged and kept beside itself now, so replacing it loses nothing.
   bool kept_aside = false;
 };
-
-// " (the unreadable file was kept as PATH)": what a damaged document's error ends with.
-std::string kept_aside_note(const std::filesystem::path& kept);
 
 // Keeps the damaged file beside itself (keep_damaged_file) and adds where to the error; true when
 // it was kept. A file that cannot be kept leaves the error as it was and is logged.

@@ -16,21 +16,24 @@ bool first_page_shown(WebKitWebView* view) {
   return g_object_get_data(G_OBJECT(view), kShown) != nullptr;
 }
 
+// Whether `uri` is the address of the application's own load in the view.
+bool is_let_through(WebKitWebView* view, const char* uri) {
+  const auto* allowed = static_cast<const char*>(g_object_get_data(G_OBJECT(view), kLetThrough));
+  return allowed != nullptr && uri != nullptr && std::string_view(uri) == allowed;
+}
+
 bool let_through(WebKitWebView* view, WebKitPolicyDecision* decision,
                  WebKitPolicyDecisionType type) {
-  const auto* allowed = static_cast<const char*>(g_object_get_data(G_OBJECT(view), kLetThrough));
-  if (allowed == nullptr || type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return false;
+  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return false;
   const char* uri = webkit_uri_response_get_uri(
       webkit_response_policy_decision_get_response(WEBKIT_RESPONSE_POLICY_DECISION(decision)));
-  return uri != nullptr && std::string_view(uri) == allowed;
+  return is_let_through(view, uri);
 }
 
 // The application's load is over once its page is shown or it has failed; other loads that end
 // meanwhile (one it cancelled) leave it be.
 void end_let_through(WebKitWebView* view, const char* uri) {
-  const auto* allowed = static_cast<const char*>(g_object_get_data(G_OBJECT(view), kLetThrough));
-  if (allowed != nullptr && uri != nullptr && std::string_view(uri) == allowed)
-    g_object_set_data(G_OBJECT(view), kLetThrough, nullptr);
+  if (is_let_through(view, uri)) g_object_set_data(G_OBJECT(view), kLetThrough, nullptr);
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "audio/recording_length.hpp"
 #include "support/scratch_env.hpp"
@@ -38,6 +39,20 @@ class HeadOfFile final : public RecordingBytes {
  private:
   std::string head_;
   std::uint64_t size_;
+};
+
+// Bytes held in memory (the caller keeps them alive).
+class HeldBytes final : public RecordingBytes {
+ public:
+  explicit HeldBytes(std::string_view bytes) : bytes_(bytes) {}
+  std::uint64_t size() const override { return bytes_.size(); }
+  std::string read(std::uint64_t offset, std::size_t count) const override {
+    if (offset >= bytes_.size()) return {};
+    return std::string(bytes_.substr(static_cast<std::size_t>(offset), count));
+  }
+
+ private:
+  std::string_view bytes_;
 };
 
 Length of(const std::string& head, std::uint64_t size) {

@@ -4,11 +4,13 @@
 #include <cstdlib>
 
 #include "commands.hpp"
+#include "config/settings.hpp"
 #include "http/agent.hpp"
 #include "server/state.hpp"
 #include "shell/assets/embedded.hpp"
 #include "shell/gtk/context.hpp"
 #include "shell/gtk/plugins.hpp"
+#include "shell/navigation_policy.hpp"
 #include "updater/updater_plugin.hpp"
 
 namespace kestrova {
@@ -25,10 +27,13 @@ Result<> setup(shell::gtk::Application& app) {
 
 }  // namespace
 
-// 1. The one presentation session, shared by every command, the server and its sessions.
+// 1. The one presentation session, shared by every command, the server and its sessions. The
+//    server takes the development server's pages for the application's own, where they come from.
 // 2. The application over the shell's defaults.
 WiredApplication::WiredApplication(util::Runtime& runtime)
-    : session(server::ServerState::create()), app(runtime) {
+    : session(server::ServerState::create(config::use_dev_server ? std::string(shell::app_origin())
+                                                                 : std::string())),
+      app(runtime) {
   // 3. The opener, with its link handling on.
   app.plugin(shell::gtk::opener_plugin(app.shell(), {.link_handling = true}));
   // 4. The dialog plugin.

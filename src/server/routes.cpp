@@ -37,7 +37,7 @@ constexpr std::size_t kFirstRead = 4096;
 asio::awaitable<void> refuse_long_head(beast::tcp_stream& stream) {
   Response res =
       text_answer(http::status::request_header_fields_too_large, "Request header fields too large");
-  add_cors_headers(res, std::nullopt);
+  add_cors_headers(res, std::nullopt, {});
   res.keep_alive(false);
   res.prepare_payload();
   stream.expires_after(std::chrono::seconds(5));
@@ -86,7 +86,11 @@ bool route_takes(Route route, http::verb method) {
 
 Router::Router(std::shared_ptr<ServerState> state, asio::any_io_executor blocking,
                std::uint16_t port, ServerLimits limits)
-    : state_(std::move(state)), blocking_(std::move(blocking)), port_(port), limits_(limits) {}
+    : state_(std::move(state)),
+      blocking_(std::move(blocking)),
+      port_(port),
+      limits_(limits),
+      own_{port_, state_->app_page_origin} {}
 
 std::shared_ptr<const Router> build_router(std::shared_ptr<ServerState> state,
                                            asio::any_io_executor blocking, std::uint16_t port,
@@ -159,7 +163,7 @@ asio::awaitable<void> Router::serve(beast::tcp_stream stream) const {
           res = co_await handle_image_manifest(*state_, blocking_);
           break;
         case Route::upload_image:
-          if (has_foreign_origin(req)) {
+          if (has_foreign_origin(req, own_)) {
             res = text_answer(http::status::forbidden, "Origin not allowed");
           } else {
             // The handler reads the body itself and says when the connection must close.
@@ -170,11 +174,11 @@ asio::awaitable<void> Router::serve(beast::tcp_stream stream) const {
         case Route::ws:
           if (auto refusal = check_ws_handshake(req)) {
             res = text_answer(refusal->status, refusal->text);
-          } else if (has_foreign_origin(req)) {
+          } else if (has_foreign_origin(req, own_)) {
             res = text_answer(http::status::forbidden, "Origin not allowed");
           } else {
             http::request<http::empty_body> upgrade = parser.release();
-            co_await handle_ws(std::move(stream), std::move(upgrade), state_);
+            co_await handle_ws(std::move(stream), std::move(upgrade), state_, own_);
             co_return;
           }
           break;
@@ -182,7 +186,7 @@ asio::awaitable<void> Router::serve(beast::tcp_stream stream) const {
     }
 
     res.version(version);
-    add_cors_headers(res, origin ? std::optional<std::string_view>(*origin) : std::nullopt);
+    add_cors_headers(res, origin ? std::optional<std::string_view>(*origin) : std::nullopt, own_);
     if (preflight) add_preflight_headers(res);
     const bool keep_alive = wants_keep_alive && res.keep_alive() && !body_left;
     if (method == http::verb::head) {

@@ -23,6 +23,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/verb.hpp>
 
+#include "server/http/access.hpp"
 #include "server/http/limits.hpp"
 #include "server/http/listener.hpp"
 
@@ -60,6 +61,7 @@ class Router final : public ConnectionHandler {
   boost::asio::any_io_executor blocking_;
   std::uint16_t port_;
   ServerLimits limits_;
+  OwnOrigins own_;
 };
 
 std::shared_ptr<const Router> build_router(std::shared_ptr<ServerState> state,

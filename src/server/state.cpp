@@ -2,8 +2,8 @@
 
 namespace kestrova::server {
 
-std::shared_ptr<ServerState> ServerState::create() {
-  return std::make_shared<ServerState>();
+std::shared_ptr<ServerState> ServerState::create(std::string app_page_origin) {
+  return std::make_shared<ServerState>(std::move(app_page_origin));
 }
 
 std::filesystem::path deck_folder(const std::string& file_path) {

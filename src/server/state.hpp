@@ -59,12 +59,17 @@ struct ServerSlot {
 };
 
 struct ServerState {
+  explicit ServerState(std::string page_origin = {}) : app_page_origin(std::move(page_origin)) {}
+
   util::AsyncMutex<ServerSlot> server_task;
   util::AsyncMutex<ServerStateInner> inner;
+  // The http origin the application's own pages come from, when they do not come from its scheme
+  // (the development server, a test's page server); empty otherwise. Never changes.
+  const std::string app_page_origin;
 
   // A new session: no deck, both counters 0, no viewport, no server, a channel of capacity 256
   // with no subscriber (so sending fails quietly until a session subscribes).
-  static std::shared_ptr<ServerState> create();
+  static std::shared_ptr<ServerState> create(std::string app_page_origin = {});
 };
 
 // The folder the deck's neighbouring files are served from: the parent folder of the deck's path,

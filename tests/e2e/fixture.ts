@@ -313,7 +313,9 @@ export async function launchApp(
     cleanups.push(() => server.close());
     const home = options.home ?? (await freshFolder("home"));
     if (options.home === undefined) cleanups.push(() => rm(home, { recursive: true, force: true }));
-    const harness = await Harness.start({ home, env: options.env });
+    // The local server takes the interface's pages for the application's own, as it does the app
+    // scheme in the real window.
+    const harness = await Harness.start({ home, env: { KESTROVA_PAGE_ORIGIN: server.url, ...options.env } });
     cleanups.push(() => harness.close());
     const profile = await freshFolder("profile");
     cleanups.push(() => rm(profile, { recursive: true, force: true }));

@@ -9,17 +9,17 @@ namespace kestrova::server {
 
 namespace http = boost::beast::http;
 
-bool is_allowed_origin(std::string_view origin) {
+bool is_allowed_origin(std::string_view origin, const OwnOrigins& own) {
   if (origin.empty()) return false;
   for (const char ch : origin) {
     const auto c = static_cast<unsigned char>(ch);
     if (c != '\t' && (c < 32 || c > 126)) return false;
   }
-  if (origin.starts_with("http://localhost:") || origin.starts_with("http://127.0.0.1:")) {
-    return true;
-  }
-  const std::string own = std::string(kAppScheme) + "://";
-  return origin.starts_with(own);
+  const std::string port = ":" + std::to_string(own.port);
+  if (origin == "http://localhost" + port || origin == "http://127.0.0.1" + port) return true;
+  if (!own.app_page_origin.empty() && origin == own.app_page_origin) return true;
+  const std::string scheme = std::string(kAppScheme) + "://";
+  return origin.starts_with(scheme);
 }
 
 bool is_allowed_host(std::string_view host, std::uint16_t port) {
@@ -40,8 +40,9 @@ std::optional<std::string_view> request_origin(const http::fields& request) {
   return std::string_view(it->value().data(), it->value().size());
 }
 
-void add_cors_headers(http::fields& response, std::optional<std::string_view> origin) {
-  if (origin && is_allowed_origin(*origin)) {
+void add_cors_headers(http::fields& response, std::optional<std::string_view> origin,
+                      const OwnOrigins& own) {
+  if (origin && is_allowed_origin(*origin, own)) {
     response.set(http::field::access_control_allow_origin, *origin);
   }
   response.set(http::field::vary,
@@ -53,9 +54,9 @@ void add_preflight_headers(http::fields& response) {
   response.set(http::field::access_control_allow_headers, "*");
 }
 
-bool has_foreign_origin(const http::fields& request) {
+bool has_foreign_origin(const http::fields& request, const OwnOrigins& own) {
   auto origin = request_origin(request);
-  return origin && !is_allowed_origin(*origin);
+  return origin && !is_allowed_origin(*origin, own);
 }
 
 }  // namespace kestrova::server

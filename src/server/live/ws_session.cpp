@@ -141,19 +141,19 @@ std::optional<HandshakeRefusal> check_ws_handshake(const http::request<http::emp
 }
 
 asio::awaitable<void> handle_ws(beast::tcp_stream stream, http::request<http::empty_body> request,
-                                std::shared_ptr<ServerState> state) {
+                                std::shared_ptr<ServerState> state, const OwnOrigins& own) {
   stream.expires_never();
   WsStream ws(std::move(stream));
   ws.read_message_max(kMaxPageMessage);
   // Each session message goes out as exactly one text frame, however long it is.
   ws.auto_fragment(false);
   const std::optional<std::string_view> origin = request_origin(request);
-  ws.set_option(websocket::stream_base::decorator(
-      [origin = std::string(origin.value_or("")),
-       has_origin = origin.has_value()](websocket::response_type& res) {
-        res.erase(http::field::server);
-        add_cors_headers(res, has_origin ? std::optional<std::string_view>(origin) : std::nullopt);
-      }));
+  ws.set_option(websocket::stream_base::decorator([origin = std::string(origin.value_or("")),
+                                                   has_origin = origin.has_value(),
+                                                   own](websocket::response_type& res) {
+    res.erase(http::field::server);
+    add_cors_headers(res, has_origin ? std::optional<std::string_view>(origin) : std::nullopt, own);
+  }));
   if (auto [ec] = co_await ws.async_accept(request, use_tuple); ec) co_return;
 
   // Greeting: read the current slide and subscribe in one hold of the lock, so that no broadcast

@@ -14,6 +14,7 @@
 namespace kestrova::server {
 
 struct ServerState;
+struct OwnOrigins;
 
 struct HandshakeRefusal {
   boost::beast::http::status status;
@@ -31,6 +32,6 @@ std::optional<HandshakeRefusal> check_ws_handshake(
 boost::asio::awaitable<void> handle_ws(
     boost::beast::tcp_stream stream,
     boost::beast::http::request<boost::beast::http::empty_body> request,
-    std::shared_ptr<ServerState> state);
+    std::shared_ptr<ServerState> state, const OwnOrigins& own);
 
 }  // namespace kestrova::server

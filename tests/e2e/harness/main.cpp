@@ -58,9 +58,13 @@ class Harness {
 
  private:
   // The real context over the recording shell. KESTROVA_SKILL_MANIFEST_URL points the agent skill's
-  // manifest at a test server (only the harness reads it; the application never does).
+  // manifest at a test server, and KESTROVA_PAGE_ORIGIN names the origin the interface is served
+  // from, which the local server then takes for the application's own pages (only the harness
+  // reads them; the application never does).
   CommandContext context() {
-    CommandContext c{server::ServerState::create(), &shell_, &runtime_};
+    const char* page_origin = std::getenv("KESTROVA_PAGE_ORIGIN");
+    CommandContext c{server::ServerState::create(page_origin != nullptr ? page_origin : ""),
+                     &shell_, &runtime_};
     if (const char* url = std::getenv("KESTROVA_SKILL_MANIFEST_URL");
         url != nullptr && *url != '\0')
       c.skill_manifest_url = url;

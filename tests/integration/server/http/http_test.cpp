@@ -157,13 +157,14 @@ TEST_F(HttpTest, ScriptIsInjectedBeforeTheUpperCaseClosingTag) {
 }
 
 TEST_F(HttpTest, CrossOriginLayer) {
+  const std::string p = std::to_string(port_);
   const struct {
     std::string origin;
     bool admitted;
   } cases[] = {
-      {"http://localhost:", true},
-      {"http://localhost:1430", true},
-      {"http://127.0.0.1:9527", true},
+      {"http://localhost:" + p, true},
+      {"http://127.0.0.1:" + p, true},
+      {"http://localhost:1430", false},
       {"kestrova://localhost", true},
       {"http://localhost", false},
       {"https://localhost:1430", false},

@@ -16,7 +16,6 @@
 namespace kestrova::server {
 namespace {
 
-
 namespace fs = std::filesystem;
 namespace http = boost::beast::http;
 
@@ -55,31 +54,43 @@ TEST(StaticFilesTest, MimeTable) {
 }
 
 TEST(AccessTest, OriginRule) {
+  const OwnOrigins own{.port = 9527};
+  const OwnOrigins dev{.port = 9527, .app_page_origin = "http://localhost:1430"};
   const struct {
     const char* origin;
     bool admitted;
+    bool admitted_with_dev_pages;
   } cases[] = {
-      {"http://localhost:", true},
-      {"http://localhost:9527", true},
-      {"http://localhost:anything/at all", true},
-      {"http://127.0.0.1:9527", true},
-      {"kestrova://localhost", true},
-      {"kestrova://", true},
-      {"http://localhost", false},
-      {"http://localhost.evil.com", false},
-      {"https://localhost:9527", false},
-      {"http://[::1]:9527", false},
-      {"http://127.0.0.1", false},
-      {"http://127.0.0.10:9527", false},
-      {"kestrova:", false},
-      {"Kestrova://localhost", false},
-      {"null", false},
-      {"", false},
-      {"http://localhost:9527\x7f", false},
-      {"http://localhost:\xc3\xa9", false},
-      {"http://localhost:\t", true},
+      {"http://localhost:9527", true, true},
+      {"http://127.0.0.1:9527", true, true},
+      {"kestrova://localhost", true, true},
+      {"kestrova://", true, true},
+      {"http://localhost:1430", false, true},
+      {"http://127.0.0.1:1430", false, false},
+      {"http://localhost:9528", false, false},
+      {"http://localhost:95270", false, false},
+      {"http://localhost:952", false, false},
+      {"http://localhost:9527/", false, false},
+      {"http://localhost:", false, false},
+      {"http://localhost:anything/at all", false, false},
+      {"http://LOCALHOST:9527", false, false},
+      {"http://localhost", false, false},
+      {"http://localhost.evil.com", false, false},
+      {"https://localhost:9527", false, false},
+      {"http://[::1]:9527", false, false},
+      {"http://127.0.0.1", false, false},
+      {"http://127.0.0.10:9527", false, false},
+      {"kestrova:", false, false},
+      {"Kestrova://localhost", false, false},
+      {"null", false, false},
+      {"", false, false},
+      {"http://localhost:9527\x7f", false, false},
+      {"http://localhost:\xc3\xa9", false, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(is_allowed_origin(c.origin), c.admitted) << c.origin;
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_allowed_origin(c.origin, own), c.admitted) << c.origin;
+    EXPECT_EQ(is_allowed_origin(c.origin, dev), c.admitted_with_dev_pages) << c.origin;
+  }
 }
 
 TEST(AccessTest, HostRule) {
@@ -98,17 +109,18 @@ TEST(AccessTest, HostRule) {
 }
 
 TEST(AccessTest, CorsHeaders) {
+  const OwnOrigins own{.port = 9527};
   http::fields admitted;
-  add_cors_headers(admitted, "http://localhost:1430");
-  EXPECT_EQ(admitted[http::field::access_control_allow_origin], "http://localhost:1430");
+  add_cors_headers(admitted, "http://localhost:9527", own);
+  EXPECT_EQ(admitted[http::field::access_control_allow_origin], "http://localhost:9527");
   EXPECT_EQ(admitted[http::field::vary],
             "origin, access-control-request-method, access-control-request-headers");
   http::fields refused;
-  add_cors_headers(refused, "https://example.com");
+  add_cors_headers(refused, "http://localhost:1430", own);
   EXPECT_EQ(refused.count(http::field::access_control_allow_origin), 0u);
   EXPECT_EQ(refused.count(http::field::vary), 1u);
   http::fields none;
-  add_cors_headers(none, std::nullopt);
+  add_cors_headers(none, std::nullopt, own);
   EXPECT_EQ(none.count(http::field::access_control_allow_origin), 0u);
 }
 

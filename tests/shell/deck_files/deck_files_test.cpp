@@ -148,19 +148,30 @@ TEST_F(DeckFilesWindowTest, StageAudienceAndThumbnailDrawTheDecksOwnFiles) {
   const std::string deck = "const d = document.getElementById('s')?.contentDocument;";
   // The deck's script ran in the page it was loaded with, its pushState kept that page, and the
   // font and both images loaded.
-  const std::string state =
-      deck +
-      "if (!d || d.readyState !== 'complete') return false;"
-      "const w = d.defaultView; const imgs = [...d.querySelectorAll('img')];"
-      "return [d.documentElement.getAttribute('data-deck-script'), w.location.pathname,"
-      "  w.location.hash,"
-      "  [...d.fonts].filter((f) => f.family.replace(/\"/g, '') === 'DeckFace').map((f) => "
-      "f.status),"
-      "  imgs.map((i) => i.complete && i.naturalWidth)];";
+  const std::string fonts =
+      "[...d.fonts].filter((f) => f.family.replace(/\"/g, '') === 'DeckFace').map((f) => f.status)";
+  const std::string state = deck +
+                            "if (!d || d.readyState !== 'complete') return false;"
+                            "const w = d.defaultView; const imgs = [...d.querySelectorAll('img')];"
+                            "return [d.documentElement.getAttribute('data-deck-script'),"
+                            "  w.location.pathname, w.location.hash, " +
+                            fonts + ", imgs.map((i) => i.complete && i.naturalWidth)];";
   const std::string expected = R"(["ran","/","#own-files",["loaded"],[64,64]])";
   EXPECT_EQ(wait_for(audience, state, expected), expected);
   expect_shown(audience, "document.getElementById('s')", whole_deck(), "deck-files-audience");
   AppWindow::screenshot("audience", "deck-files-audience.png");
+
+  // A fragment link of the deck moves within the same page, as it does in a page opened from disk.
+  ASSERT_EQ(eval(audience, deck + "d.defaultView.__before = true;"
+                                  "d.querySelector('a[href=\"#second\"]').click(); return true;"),
+            "true");
+  const std::string moved = R"(["/","#second",true,"ran"])";
+  EXPECT_EQ(
+      wait_for(audience,
+               deck + "const w = d.defaultView; return [w.location.pathname, w.location.hash,"
+                      "  w.__before === true, d.documentElement.getAttribute('data-deck-script')];",
+               moved),
+      moved);
 }
 
 }  // namespace

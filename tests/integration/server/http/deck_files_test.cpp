@@ -23,39 +23,33 @@ constexpr const char* kCss = "text/css; charset=utf-8";
 
 // The deck at talk/index.html, with files beside it and below it, and files outside its folder: in
 // the folder above it and in a sibling folder whose name begins like the deck's.
-class DeckFilesTest : public ::testing::Test {
+class DeckFilesTest : public PresentedDeckTest {
  protected:
   void SetUp() override {
     deck_ = folder_.add_fixture("three-slides.html", "talk/index.html");
-    folder_.write("talk/logo.png", "\x89PNG beside");
-    folder_.write("talk/styles/index.css", ".slide{}");
-    folder_.write("talk/images/photos/pic.jpg", "jpeg below");
-    folder_.write("talk/fonts/deck.woff2", "wOF2 font");
-    folder_.write("talk/scripts/mark.js", "mark();");
-    folder_.write("talk/sub dir/a b.svg", "<svg/>");
-    // Deck files named like routes.
-    folder_.write("talk/audience", "deck file audience");
-    folder_.write("talk/ws", "deck file ws");
-    folder_.write("talk/slide/logo.png", "\x89PNG under slide");
-    folder_.write("talk/slide/deep/pic.png", "\x89PNG deep");
-    folder_.write("secret.txt", "secret above");
-    folder_.write("talk-x/secret.txt", "secret beside");
-    fs::create_symlink(folder_.path() / "secret.txt", folder_.path() / "talk" / "link-out.css");
-    fs::create_symlink(folder_.path() / "talk-x", folder_.path() / "talk" / "folder-out");
-    fs::create_symlink(folder_.path() / "talk" / "styles" / "index.css",
-                       folder_.path() / "talk" / "alias.png");
-    port_ = harness_.start(deck_);
-    ASSERT_NE(port_, 0);
+    const std::pair<const char*, const char*> files[] = {
+        {"talk/logo.png", "\x89PNG beside"},
+        {"talk/styles/index.css", ".slide{}"},
+        {"talk/images/photos/pic.jpg", "jpeg below"},
+        {"talk/fonts/deck.woff2", "wOF2 font"},
+        {"talk/scripts/mark.js", "mark();"},
+        {"talk/sub dir/a b.svg", "<svg/>"},
+        // Named like routes.
+        {"talk/audience", "deck file audience"},
+        {"talk/ws", "deck file ws"},
+        {"talk/slide/logo.png", "\x89PNG under slide"},
+        {"talk/slide/deep/pic.png", "\x89PNG deep"},
+        // Outside the deck's folder.
+        {"secret.txt", "secret above"},
+        {"talk-x/secret.txt", "secret beside"},
+    };
+    for (const auto& [path, bytes] : files) folder_.write(path, bytes);
+    const fs::path talk = folder_.path() / "talk";
+    fs::create_symlink(folder_.path() / "secret.txt", talk / "link-out.css");
+    fs::create_symlink(folder_.path() / "talk-x", talk / "folder-out");
+    fs::create_symlink(talk / "styles" / "index.css", talk / "alias.png");
+    present();
   }
-
-  Reply get(const std::string& target, std::vector<std::pair<std::string, std::string>> h = {}) {
-    return request(port_, http::verb::get, target, std::move(h));
-  }
-
-  TempFolder folder_;
-  std::string deck_;
-  ServerHarness harness_;
-  std::uint16_t port_ = 0;
 };
 
 TEST_F(DeckFilesTest, PathsWithoutARouteReachOnlyTheDeckFolder) {

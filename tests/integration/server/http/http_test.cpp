@@ -36,25 +36,15 @@ std::string file_text(const std::string& path) {
   return s.str();
 }
 
-class HttpTest : public ::testing::Test {
+class HttpTest : public PresentedDeckTest {
  protected:
   void SetUp() override {
     deck_ = folder_.add_fixture("three-slides.html");
     folder_.write("assets/logo.png", "\x89PNG fake");
     folder_.write("assets/UPPER.PNG", "\x89PNG upper");
     folder_.write("styles/deck.css", "body{}");
-    port_ = harness_.start(deck_);
-    ASSERT_NE(port_, 0);
+    present();
   }
-
-  Reply get(const std::string& target, std::vector<std::pair<std::string, std::string>> h = {}) {
-    return request(port_, http::verb::get, target, std::move(h));
-  }
-
-  TempFolder folder_;
-  std::string deck_;
-  ServerHarness harness_;
-  std::uint16_t port_ = 0;
 };
 
 TEST_F(HttpTest, RouteAndStatusTable) {

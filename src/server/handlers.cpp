@@ -73,22 +73,50 @@ asio::awaitable<Response> serve_single_slide(ServerState& state, std::string_vie
       kHtml);
 }
 
-asio::awaitable<Response> serve_static(ServerState& state, asio::any_io_executor blocking,
-                                       std::string_view raw_path) {
+namespace {
+
+// The file at the (percent-encoded) `raw_path` of the open deck's folder, under the static
+// route's rules; its errors as the static route words them.
+asio::awaitable<StaticAnswer> read_deck_file(ServerState& state, asio::any_io_executor blocking,
+                                             std::string_view raw_path) {
   auto path = percent_decode(raw_path);
-  if (!path) co_return text_answer(http::status::bad_request, "Invalid URL: invalid UTF-8 in path");
+  if (!path) {
+    co_return StaticAnswer{http::status::bad_request, "Invalid URL: invalid UTF-8 in path",
+                           "text/plain; charset=utf-8"};
+  }
   std::optional<std::filesystem::path> base;
   {
     auto inner = co_await state.inner.lock();
     if (inner->file_path) base = deck_folder(*inner->file_path);
   }
-  if (!base) co_return text_answer(http::status::not_found, kNoPresentation);
+  if (!base) {
+    co_return StaticAnswer{http::status::not_found, std::string(kNoPresentation),
+                           "text/plain; charset=utf-8"};
+  }
   // Named, not a temporary inside the co_await expression: GCC 12 destroys such temporaries twice.
   auto read = [base = std::move(*base), path = std::move(*path)] {
     return read_static_file(base, path);
   };
-  StaticAnswer answer = co_await util::run_blocking(blocking, std::move(read));
+  co_return co_await util::run_blocking(blocking, std::move(read));
+}
+
+}  // namespace
+
+asio::awaitable<Response> serve_static(ServerState& state, asio::any_io_executor blocking,
+                                       std::string_view raw_path) {
+  StaticAnswer answer = co_await read_deck_file(state, std::move(blocking), raw_path);
   if (answer.status != http::status::ok) co_return text_answer(answer.status, answer.body);
+  co_return content_answer(std::move(answer.body), answer.content_type);
+}
+
+asio::awaitable<Response> serve_deck_file(ServerState& state, asio::any_io_executor blocking,
+                                          std::string_view path) {
+  // Only a path from the root names a file; its first slash stands for the deck's folder (a second
+  // one makes the rest an absolute path, which the containment check refuses).
+  if (!path.starts_with('/')) co_return empty_answer(http::status::not_found);
+  StaticAnswer answer = co_await read_deck_file(state, std::move(blocking), path.substr(1));
+  // Whatever is not a file of the deck's folder is the empty answer of a path without a route.
+  if (answer.status != http::status::ok) co_return empty_answer(http::status::not_found);
   co_return content_answer(std::move(answer.body), answer.content_type);
 }
 

@@ -22,5 +22,12 @@ boost::asio::awaitable<Response> serve_single_slide(ServerState& state, std::str
 boost::asio::awaitable<Response> serve_static(ServerState& state,
                                               boost::asio::any_io_executor blocking,
                                               std::string_view raw_path);
+// A GET or HEAD on a path without a route (`path` as sent, from its first "/", without the query):
+// the deck page's relative references, which the pages at the server's root resolve there. The
+// file of that name in the deck's folder under the rules of "/slides/{*path}", or the empty 404 of
+// a path without a route, whatever the reason it is not served.
+boost::asio::awaitable<Response> serve_deck_file(ServerState& state,
+                                                 boost::asio::any_io_executor blocking,
+                                                 std::string_view path);
 
 }  // namespace kestrova::server

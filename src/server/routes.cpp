@@ -141,7 +141,12 @@ asio::awaitable<void> Router::serve(beast::tcp_stream stream) const {
       preflight = true;
       res = empty_answer(http::status::ok);
     } else if (auto match = match_route(path_of(req.target())); !match) {
-      res = empty_answer(http::status::not_found);
+      // Routes come first; a deck file named like one is reached through "/slides/" only.
+      if (method == http::verb::get || method == http::verb::head) {
+        res = co_await serve_deck_file(*state_, blocking_, path_of(req.target()));
+      } else {
+        res = empty_answer(http::status::not_found);
+      }
     } else if (!route_takes(match->route, method)) {
       res = empty_answer(http::status::method_not_allowed);
       res.set(http::field::allow, match->route == Route::upload_image ? "POST" : "GET,HEAD");

@@ -11,8 +11,10 @@
 //   "/image-manifest"      GET   slot id to image path (server/slots/routes.hpp)
 //   "/upload-image"        POST  stores an image for a slot (server/slots/routes.hpp)
 // A GET route answers HEAD with the same status and headers and no body; another method on a
-// routed path is 405, an unknown path 404, both with empty bodies. OPTIONS on any path is a
-// preflight answered by the cross-origin layer itself.
+// routed path is 405 with an empty body. A GET or HEAD on a path without a route gets the file of
+// that name in the deck's folder, as "/slides/{*path}" would give it: the deck page at "/" finds
+// its styles, scripts, images and fonts by their relative references. Anything else there is 404
+// with an empty body. OPTIONS on any path is a preflight answered by the cross-origin layer itself.
 #include <cstdint>
 #include <memory>
 #include <optional>

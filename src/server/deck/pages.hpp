@@ -13,7 +13,10 @@ std::string inject_presenter_script(std::string_view html, std::string_view scri
 
 // One slide as a page of its own: the deck's font links and styles, an override that shows the
 // slide still and hides the deck's chrome, and the slide's HTML (template:
-// pages/single-slide.html).
+// pages/single-slide.html). The page is served below "/slide/" but stands for the deck page at the
+// root, so its base address is "/": relative references in the links, styles and slide reach the
+// deck's files as they do from the deck page. The thumbnails that show it take no pointer input and
+// run no script, so no link of the page is ever followed; a "url(#id)" reference stays in the page.
 std::string single_slide_page(std::string_view font_links, std::string_view styles,
                               std::string_view slide_html);
 

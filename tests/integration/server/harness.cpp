@@ -400,4 +400,16 @@ json::value ServerHarness::state_of() {
   return *util::parse_json(a.json);
 }
 
+// ---- PresentedDeckTest
+
+void PresentedDeckTest::present() {
+  port_ = harness_.start(deck_);
+  ASSERT_NE(port_, 0);
+}
+
+Reply PresentedDeckTest::get(const std::string& target,
+                             std::vector<std::pair<std::string, std::string>> headers) const {
+  return request(port_, http::verb::get, target, std::move(headers));
+}
+
 }  // namespace kestrova::server::testing

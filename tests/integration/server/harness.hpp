@@ -2,6 +2,8 @@
 // A live presentation server over real loopback sockets, driven through a real command dispatcher,
 // with small HTTP and WebSocket clients. Client reads never wait without a deadline, so a fault
 // fails a test instead of hanging it.
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -152,6 +154,21 @@ class ServerHarness {
   std::shared_ptr<ServerState> state = ServerState::create();
   FakeShell shell;
   std::unique_ptr<ipc::Dispatcher> dispatcher;
+};
+
+// A deck presented from a temporary folder: the fixture of the tests of the HTTP side. SetUp puts
+// the deck and its files into folder_, sets deck_ and calls present().
+class PresentedDeckTest : public ::testing::Test {
+ protected:
+  // Starts the presentation of deck_ on a system-chosen port; fails the test when it does not.
+  void present();
+  Reply get(const std::string& target,
+            std::vector<std::pair<std::string, std::string>> headers = {}) const;
+
+  TempFolder folder_;
+  std::string deck_;
+  ServerHarness harness_;
+  std::uint16_t port_ = 0;
 };
 
 }  // namespace kestrova::server::testing

@@ -20,6 +20,7 @@
 #include "command_table_fixture.hpp"
 #include "harness.hpp"
 #include "shell/gtk/gobject.hpp"
+#include "shown.hpp"
 
 namespace kestrova::shell::testing {
 namespace {
@@ -37,64 +38,9 @@ const std::string kDeckStyle = R"(<style>
 </style>
 )";
 
-struct Rgb {
-  int r = 0;
-  int g = 0;
-  int b = 0;
-};
-
 constexpr Rgb kSlide{0, 160, 80};
 constexpr Rgb kUnderSpotlight{0, 40, 20};  // the slide under 75 % black
 constexpr Rgb kPen{255, 0, 255};
-
-bool near(const Rgb& a, const Rgb& b) {
-  constexpr int tolerance = 12;
-  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
-         std::abs(a.b - b.b) <= tolerance;
-}
-
-std::string text(const Rgb& c) {
-  return "rgb(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) +
-         ")";
-}
-
-// What the web view shows on screen, as GTK draws it: the frames the compositor produced.
-class Shown {
- public:
-  explicit Shown(WebKitWebView* view) {
-    GtkWidget* widget = GTK_WIDGET(view);
-    width_ = gtk_widget_get_allocated_width(widget);
-    height_ = gtk_widget_get_allocated_height(widget);
-    surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height_);
-    cairo_t* cr = cairo_create(surface_);
-    gtk_widget_draw(widget, cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface_);
-  }
-  ~Shown() { cairo_surface_destroy(surface_); }
-  Shown(const Shown&) = delete;
-  Shown& operator=(const Shown&) = delete;
-
-  int width() const { return width_; }
-  int height() const { return height_; }
-
-  Rgb at(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) return {-255, -255, -255};
-    const unsigned char* data = cairo_image_surface_get_data(surface_);
-    const int stride = cairo_image_surface_get_stride(surface_);
-    std::uint32_t pixel = 0;
-    std::memcpy(&pixel, data + static_cast<std::ptrdiff_t>(y) * stride + x * 4, 4);
-    return {static_cast<int>((pixel >> 16) & 0xff), static_cast<int>((pixel >> 8) & 0xff),
-            static_cast<int>(pixel & 0xff)};
-  }
-
-  void save(const std::string& path) const { cairo_surface_write_to_png(surface_, path.c_str()); }
-
- private:
-  int width_ = 0;
-  int height_ = 0;
-  cairo_surface_t* surface_ = nullptr;
-};
 
 // A point of the deck's 1920 x 1080 viewport, as a fraction of it, and the colour it must show.
 struct Probe {

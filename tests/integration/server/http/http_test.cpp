@@ -36,25 +36,15 @@ std::string file_text(const std::string& path) {
   return s.str();
 }
 
-class HttpTest : public ::testing::Test {
+class HttpTest : public PresentedDeckTest {
  protected:
   void SetUp() override {
     deck_ = folder_.add_fixture("three-slides.html");
     folder_.write("assets/logo.png", "\x89PNG fake");
     folder_.write("assets/UPPER.PNG", "\x89PNG upper");
     folder_.write("styles/deck.css", "body{}");
-    port_ = harness_.start(deck_);
-    ASSERT_NE(port_, 0);
+    present();
   }
-
-  Reply get(const std::string& target, std::vector<std::pair<std::string, std::string>> h = {}) {
-    return request(port_, http::verb::get, target, std::move(h));
-  }
-
-  TempFolder folder_;
-  std::string deck_;
-  ServerHarness harness_;
-  std::uint16_t port_ = 0;
 };
 
 TEST_F(HttpTest, RouteAndStatusTable) {
@@ -363,10 +353,10 @@ TEST(HttpStoppedTest, OpenConnectionSeesTheDeckCleared) {
         co_await boost::beast::http::async_read(stream, buffer, res, use_awaitable);
         EXPECT_EQ(res.result_int(), 200u);
         EXPECT_TRUE(harness.call("stop_presentation").ok);
-        const std::string rest = "GET / HTTP/1.1\r\n" + host + "\r\nGET /slide/0 HTTP/1.1\r\n" +
-                                 host + "\r\nGET /slides/x.png HTTP/1.1\r\n" + host +
-                                 "\r\nGET /audience HTTP/1.1\r\n" + host +
-                                 "Connection: close\r\n\r\n";
+        const std::string rest =
+            "GET / HTTP/1.1\r\n" + host + "\r\nGET /slide/0 HTTP/1.1\r\n" + host +
+            "\r\nGET /slides/x.png HTTP/1.1\r\n" + host + "\r\nGET /x.png HTTP/1.1\r\n" + host +
+            "\r\nGET /audience HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n";
         co_await boost::asio::async_write(stream, boost::asio::buffer(rest), use_awaitable);
         std::string all = boost::beast::buffers_to_string(buffer.data());
         char chunk[65536];
@@ -383,6 +373,8 @@ TEST(HttpStoppedTest, OpenConnectionSeesTheDeckCleared) {
   ASSERT_EQ(result.wait_for(0s), std::future_status::ready);
   const std::string all = result.get();
   EXPECT_EQ(occurrences(all, "No presentation loaded"), 3u);
+  // A path without a route finds no deck folder to look in.
+  EXPECT_EQ(occurrences(all, "HTTP/1.1 404 Not Found\r\n"), 4u);
   EXPECT_EQ(occurrences(all, "<iframe id=\"s\""), 1u);
 }
 

@@ -47,15 +47,14 @@ TEST(DeckPagesTest, SingleSlidePageByteForByte) {
 
 TEST(DeckPagesTest, SingleSlidePageWithoutFontsOrStyles) {
   const std::string page = single_slide_page("", "", "<section>x</section>");
-  EXPECT_TRUE(
-      page.starts_with("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"UTF-8\">\n\n"
-                       "<style>\n\n/* Override: force single slide visible */\n.slide {\n"));
+  EXPECT_TRUE(page.starts_with(
+      "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"UTF-8\">\n<base href=\"/\">\n\n"
+      "<style>\n\n/* Override: force single slide visible */\n.slide {\n"));
   EXPECT_TRUE(page.ends_with("</style>\n</head>\n<body>\n<section>x</section>\n</body>\n</html>"));
   EXPECT_EQ(page.find("<script"), std::string::npos);
   // Text that looks like the template's markers is copied, never expanded.
   const std::string odd = single_slide_page("{{styles}}", "{{slide}}", "{{font_links}}");
-  EXPECT_NE(odd.find("<meta charset=\"UTF-8\">\n{{styles}}\n<style>\n{{slide}}\n"),
-            std::string::npos);
+  EXPECT_NE(odd.find("<base href=\"/\">\n{{styles}}\n<style>\n{{slide}}\n"), std::string::npos);
   EXPECT_TRUE(odd.ends_with("<body>\n{{font_links}}\n</body>\n</html>"));
 }
 

@@ -5,6 +5,8 @@
 #   share/kestrova/samples/*.html   (found as "<exe dir>/../share/kestrova/samples")
 #   share/applications/<identifier>.desktop
 #   share/icons/hicolor/<size>/apps/<identifier>.png
+#   share/man/man1/kestrova.1.gz
+#   share/doc/kestrova/copyright, changelog.gz   (Debian's machine-readable copyright, the changelog)
 #
 # The product's values come from src/config/settings.json, like everything else the build knows
 # about the product. Only builds with the window shell have an application to install.
@@ -57,12 +59,32 @@ foreach(kestrova_icon IN ITEMS "32x32.png=32x32" "128x128.png=128x128" "128x128@
     RENAME ${kestrova_identifier}.png)
 endforeach()
 
+# The manual page and the package's documentation, compressed as Debian's policy asks (gzip -9n:
+# best compression, no name or time stamp in the header, so the same text gives the same bytes).
+set(kestrova_packaging ${PROJECT_SOURCE_DIR}/packaging)
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/packaging)
+foreach(kestrova_doc IN ITEMS kestrova.1 changelog)
+  set(kestrova_doc_source ${kestrova_packaging}/${kestrova_doc})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${kestrova_doc_source})
+  execute_process(COMMAND gzip -9n -c ${kestrova_doc_source}
+    OUTPUT_FILE ${PROJECT_BINARY_DIR}/packaging/${kestrova_doc}.gz RESULT_VARIABLE kestrova_gzip)
+  if(NOT kestrova_gzip EQUAL 0)
+    message(FATAL_ERROR "gzip ${kestrova_doc_source} failed (${kestrova_gzip})")
+  endif()
+endforeach()
+install(FILES ${PROJECT_BINARY_DIR}/packaging/kestrova.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${kestrova_packaging}/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 # `cpack -G DEB` in the build folder. The hicolor icon cache and the desktop database are refreshed
 # by the triggers of their own packages, so the package needs no maintainer scripts.
 set(CPACK_PACKAGE_NAME kestrova)
 set(CPACK_PACKAGE_VENDOR "${kestrova_product_name}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${kestrova_description}")
+# Debian's synopsis is a noun phrase without an article; the long description follows it.
+string(REGEX REPLACE "^(A|An|The) " "" kestrova_synopsis "${kestrova_description}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${kestrova_synopsis}")
+set(CPACK_PACKAGE_DESCRIPTION_FILE ${kestrova_packaging}/description.txt)
 set(CPACK_PACKAGE_HOMEPAGE_URL "${kestrova_website}")
 set(CPACK_PACKAGE_CONTACT "${kestrova_product_name} <${kestrova_support_email}>")
 set(CPACK_GENERATOR DEB)

@@ -77,7 +77,17 @@ ProxyChoice choose_proxy(const Environment& environment) {
       if (host.empty()) continue;
       // "*" anywhere means every host; the client honours it only as the whole list.
       if (host == "*") {
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
+        // GCC 12 at -O3 takes this one-character assignment for a copy of 2^63 bytes (-Wrestrict
+        // or -Wstringop-overflow: a false positive on its std::string, GCC bug 105329).
         choice.no_proxy = "*";
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
         return choice;
       }
       hosts.push_back(host);

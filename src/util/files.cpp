@@ -22,8 +22,18 @@ namespace {
 std::string temporary_name(const std::filesystem::path& target) {
   static std::atomic<unsigned> counter{0};
   thread_local std::mt19937_64 rng{std::random_device{}()};
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
+  // GCC 12 at -O3 takes "." + string for a copy of 2^63 bytes (-Wrestrict or -Wstringop-overflow:
+  // a false positive on its std::string, GCC bug 105329).
   return "." + target.filename().string() + ".tmp-" + std::to_string(getpid()) + "-" +
          std::to_string(counter.fetch_add(1)) + "-" + std::to_string(rng() % 1000000);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 }
 
 Error errno_error() {

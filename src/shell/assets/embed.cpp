@@ -112,7 +112,17 @@ int main(int argc, char** argv) {
     if (!fs::is_directory(root)) die(root.string() + " is not a folder");
     for (const auto& item : fs::recursive_directory_iterator(root)) {
       if (!item.is_regular_file()) continue;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
+      // GCC 12 at -O3 takes "/" + string for a copy of 2^63 bytes (-Wrestrict or
+      // -Wstringop-overflow: a false positive on its std::string, GCC bug 105329).
       entries["/" + fs::relative(item.path(), root).generic_string()] = item.path();
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     }
   }
   for (const auto& [key, path] : options.files) entries[key] = path;

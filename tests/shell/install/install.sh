@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # install.sh BUILD PROBE SOURCE IDENTIFIER NAME DESCRIPTION — `cmake --install BUILD` into a
-# temporary prefix; checks every installed file, the desktop entry's text, the icons' sizes, that
-# the installed executable runs, and that a program started from the prefix's bin/ finds the
-# sample deck there.
+# temporary prefix; checks every installed file, the desktop entry's text, the icons' sizes, the
+# compressed manual page and changelog, that the installed executable runs, and that a program
+# started from the prefix's bin/ finds the sample deck there.
 set -euo pipefail
 test_name=install
 build=$1 probe=$2 source=$3 identifier=$4 name=$5 description=$6
@@ -22,6 +22,9 @@ expected_files=(
   "share/icons/hicolor/128x128/apps/$identifier.png"
   "share/icons/hicolor/256x256/apps/$identifier.png"
   "share/icons/hicolor/32x32/apps/$identifier.png"
+  "share/man/man1/kestrova.1.gz"
+  "share/doc/kestrova/copyright"
+  "share/doc/kestrova/changelog.gz"
 )
 for deck in "$source"/samples/*.html "$source"/samples/*.htm; do
   [ -e "$deck" ] && expected_files+=("share/kestrova/samples/$(basename "$deck")")
@@ -40,6 +43,17 @@ for icon in "32x32:32x32.png" "128x128:128x128.png" "256x256:128x128@2x.png"; do
   cmp -s "$source/src/config/icons/${icon#*:}" "$installed" || fail "$installed is not ${icon#*:}"
   [ "$(png_size "$installed")" = "$size" ] || fail "$installed is $(png_size "$installed"), not $size"
 done
+
+# The manual page and the changelog, compressed without a name or a time stamp in the gzip header
+# (flags and modification time, bytes 3 to 7, all zero), so the same text gives the same package.
+for doc in "share/man/man1/kestrova.1.gz:kestrova.1" "share/doc/kestrova/changelog.gz:changelog"; do
+  installed=$prefix/${doc%%:*}
+  gzip -dc "$installed" | cmp -s - "$source/packaging/${doc#*:}" || fail "$installed is not packaging/${doc#*:}"
+  header=$(od -An -tu1 -j3 -N5 "$installed" | tr -s ' ')
+  [ "$header" = " 0 0 0 0 0" ] || fail "$installed has a name or a time stamp in its header:$header"
+done
+cmp -s "$source/packaging/copyright" "$prefix/share/doc/kestrova/copyright" ||
+  fail "share/doc/kestrova/copyright is not packaging/copyright"
 
 entry=$(cat "$prefix/share/applications/$identifier.desktop")
 expected_entry="[Desktop Entry]

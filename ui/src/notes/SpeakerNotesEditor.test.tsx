@@ -206,7 +206,7 @@ describe("a save that fails", () => {
   beforeEach(() => {
     full = false;
     bridge.answer("save_note", ({ slideIndex, text }) => {
-      if (full) return rejectWith(FULL)();
+      if (full) return Promise.reject(FULL);
       notes = { ...notes, [String(slideIndex)]: String(text) };
       return null;
     });

@@ -99,6 +99,18 @@ class NotesOnAFullDisk : public ::testing::Test, protected AppWindow {
     return eval(view(), "return bySlot('notes-save-notice')?.textContent ?? null;");
   }
 
+  // The element `slot` comes to show a line that begins with `start`; the system's own words of
+  // the failure end it.
+  static void expect_line(const std::string& slot, const std::string& start) {
+    const std::string shown = "bySlot('" + slot + "')?.textContent";
+    EXPECT_EQ(wait_for(view(),
+                       "return " + shown + ".startsWith(" + json::serialize(json::value(start)) +
+                           ") ?? false;",
+                       "true"),
+              "true")
+        << eval(view(), "return " + shown + " ?? null;");
+  }
+
   static inline std::string skip_;
 };
 
@@ -181,15 +193,8 @@ TEST_F(NotesOnAFullDisk, AddingAWatchedFolderSaysWhy) {
       "document.querySelector('input[placeholder=\"Enter folder path, e.g. ~/presentations\"]')";
   ASSERT_TRUE(type_at_end(box, talks.string()));
   press_key(AppWindow::app().app.shell().window("main"), GDK_KEY_Return);
-  const std::string line =
-      "Failed to add folder: Failed to write folders file: No space left on device";
-  // The system's own words end the line.
-  EXPECT_EQ(wait_for(main,
-                     "return bySlot('folders-action-notice')?.textContent.startsWith(" +
-                         json::serialize(json::value(line)) + ") ?? false;",
-                     "true"),
-            "true")
-      << eval(main, "return bySlot('folders-action-notice')?.textContent ?? null;");
+  expect_line("folders-action-notice",
+              "Failed to add folder: Failed to write folders file: No space left on device");
   EXPECT_EQ(eval(main, "return " + box + ".value;"), json::serialize(json::value(talks.string())));
   AppWindow::screenshot("main", "folders-disk-full.png");
   std::ifstream after_file(home() / ".kestrova" / "folders.json");
@@ -234,14 +239,8 @@ TEST_F(NotesOnAFullDisk, UploadingIntoAReadOnlyDeckFolderSaysWhy) {
   ASSERT_TRUE(click("byTitle('Slides')"));
   ASSERT_NO_FATAL_FAILURE(open_from_address_box(folder / "deck.html"));
   ASSERT_TRUE(click("byTitle('Upload image \"hero\"')"));
-  const std::string line =
-      "Image upload failed: Failed to create assets dir: Read-only file system";
-  EXPECT_EQ(wait_for(main,
-                     "return bySlot('upload-notice')?.textContent.startsWith(" +
-                         json::serialize(json::value(line)) + ") ?? false;",
-                     "true"),
-            "true")
-      << eval(main, "return bySlot('upload-notice')?.textContent ?? null;");
+  expect_line("upload-notice",
+              "Image upload failed: Failed to create assets dir: Read-only file system");
   AppWindow::screenshot("main", "upload-read-only.png");
   g_signal_handler_disconnect(main, handler);
   umount2(folder.c_str(), MNT_DETACH);

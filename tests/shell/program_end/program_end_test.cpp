@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +23,7 @@
 #include "app_window.hpp"
 #include "harness.hpp"
 #include "shell/audio/recordings.hpp"
+#include "support/processes.hpp"
 
 namespace kestrova::shell::testing {
 namespace {
@@ -150,18 +150,10 @@ Ended run_program(const std::string& name, const std::string& how, bool record) 
     if (poll(&told, 1, 180'000) == 1 && read(ready[0], &byte, 1) == 1) kill(child, std::stoi(how));
   }
   close(ready[0]);
-  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
-  if (pidfd >= 0) {
-    pollfd gone{pidfd, POLLIN, 0};
-    run.ended = poll(&gone, 1, 60'000) == 1;
-    close(pidfd);
-  }
-  if (!run.ended) kill(child, SIGKILL);
-  int status = 0;
-  if (waitpid(child, &status, 0) == child) {
-    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-  }
+  const test::ChildEnd end = test::wait_for_end(child, std::chrono::seconds(60));
+  run.ended = end.in_time;
+  run.status = end.status;
+  run.signal = end.signal;
   std::ifstream in(log_file);
   run.log.assign(std::istreambuf_iterator<char>(in), {});
   fs::remove(log_file);

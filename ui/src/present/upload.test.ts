@@ -18,5 +18,4 @@ describe("postSlotImage", () => {
     expect(await postSlotImage(9527, "hero", new File(["x"], "p.png", { type: "image/png" }))).toEqual(outcome);
     expect(fetch).toHaveBeenCalledWith("http://localhost:9527/upload-image", expect.objectContaining({ method: "POST" }));
   });
-
 });

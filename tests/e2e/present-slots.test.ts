@@ -1,6 +1,6 @@
 // Image slots from the presenter view (upload through the control bar, paste) and the slide
 // thumbnails of a long deck.
-import { readdir } from "node:fs/promises";
+import { readdir, rename, rm, writeFile } from "node:fs/promises";
 import { dirname, join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { caughtUp, launchApp, type App } from "./fixture";
@@ -14,6 +14,8 @@ const slotButtons = () =>
   app.page.locator("[data-slot=control-bar] button").evaluateAll((bs) =>
     bs.map((b) => b.getAttribute("title") ?? "").filter((t) => t.startsWith("Upload image") || t.startsWith("Replace image")),
   );
+const uploadNotice = () =>
+  app.page.evaluate(() => document.querySelector("[data-slot=upload-notice]")?.textContent ?? null);
 const manifest = async () => (await fetch(`http://localhost:${deck.port}/image-manifest`)).json();
 const currentSlide = async () => ((await app.storeState()) as { presentation: { currentSlide: number } }).presentation.currentSlide;
 
@@ -131,10 +133,36 @@ describe("image slots", () => {
     const answered = page.waitForResponse((response) => new URL(response.url()).pathname === "/upload-image");
     await chooser.setFiles({ name: "chart.png", mimeType: "image/png", buffer: Buffer.from("not an image") });
     expect((await answered).ok()).toBe(false);
-    await caughtUp(app.page);
+    await expect.poll(() => uploadNotice()).toBe("Image upload failed: File content does not match extension");
     expect(await slotButtons()).toEqual(['Upload image "chart"']);
     expect(await stageIsOld()).toBe(true);
     expect(Object.keys(await manifest())).toEqual(["hero", "logo"]);
+  });
+
+  it("says by the slot buttons why the server could not store the image, until the next try", async () => {
+    const page = app.page;
+    const assets = join(dirname(deck.deckPath), "assets");
+    const choose = async () => {
+      const [chooser] = await Promise.all([
+        page.waitForEvent("filechooser"),
+        page.locator('button[title=\'Upload image "chart"\']').click(),
+      ]);
+      await chooser.setFiles({ name: "chart.png", mimeType: "image/png", buffer: PNG_BYTES });
+    };
+    // The folder for the deck's images cannot be made: a file is in its place.
+    await rename(assets, `${assets}.kept`);
+    await writeFile(assets, "");
+    try {
+      await choose();
+      await expect.poll(() => uploadNotice()).toMatch(/^Image upload failed: Failed to create assets dir: \S.*$/);
+      expect(await slotButtons()).toEqual(['Upload image "chart"']);
+    } finally {
+      await rm(assets, { force: true });
+      await rename(`${assets}.kept`, assets);
+    }
+    await choose();
+    await until(async () => (await slotButtons())[0] === 'Replace image "chart"', "chart filled");
+    expect(await uploadNotice()).toBeNull();
   });
 });
 

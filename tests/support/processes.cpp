@@ -1,6 +1,8 @@
 #include "support/processes.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,6 +48,23 @@ RunningChild::~RunningChild() {
   ::kill(pid_, SIGKILL);
   int status = 0;
   ::waitpid(pid_, &status, 0);
+}
+
+ChildEnd wait_for_end(pid_t child, std::chrono::milliseconds bound) {
+  ChildEnd end;
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+  if (pidfd >= 0) {
+    pollfd gone{pidfd, POLLIN, 0};
+    end.in_time = ::poll(&gone, 1, static_cast<int>(bound.count())) == 1;
+    ::close(pidfd);
+  }
+  if (!end.in_time) ::kill(child, SIGKILL);
+  int status = 0;
+  if (::waitpid(child, &status, 0) == child) {
+    if (WIFEXITED(status)) end.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
+  }
+  return end;
 }
 
 }  // namespace kestrova::test

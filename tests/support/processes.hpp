@@ -1,7 +1,10 @@
 #pragma once
 // Processes for the tests of what a process id in a file name means: one that has ended, and
-// children that keep running until the object goes, of this program or of another.
+// children that keep running until the object goes, of this program or of another; and waiting
+// for a child program to end.
 #include <sys/types.h>
+
+#include <chrono>
 
 namespace kestrova::test {
 
@@ -24,5 +27,14 @@ class RunningChild {
  private:
   pid_t pid_ = -1;
 };
+
+// How a child ended. It is waited for at most `bound`, which only keeps a program that never ends
+// from holding the test for ever; one still running then is killed (SIGKILL) and waited for.
+struct ChildEnd {
+  bool in_time = false;  // it ended by itself within the bound
+  int status = -1;       // its exit status; -1 when it did not exit
+  int signal = 0;        // the signal that ended it; 0 when none did
+};
+ChildEnd wait_for_end(pid_t child, std::chrono::milliseconds bound);
 
 }  // namespace kestrova::test

@@ -7,6 +7,7 @@
 #include "shell/gtk/bridge.hpp"
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/main_thread.hpp"
+#include "shell/gtk/program_signals.hpp"
 #include "shell/navigation_policy.hpp"
 
 namespace kestrova::shell::gtk {
@@ -90,16 +91,19 @@ Result<> Application::ready() {
 
 void Application::run() {
   shell_.on_program_closed([] { gtk_main_quit(); });
-  g_idle_add(
-      [](gpointer self) -> gboolean {
-        if (auto started = static_cast<Application*>(self)->ready(); !started) {
-          std::fprintf(stderr, "error while running the application: %s\n",
-                       started.error().text.c_str());
-          std::exit(101);
-        }
-        return G_SOURCE_REMOVE;
-      },
-      this);
+  end_program_on_signals([this] { shell_.end_program(); });
+  if (!ready_) {
+    g_idle_add(
+        [](gpointer self) -> gboolean {
+          if (auto started = static_cast<Application*>(self)->ready(); !started) {
+            std::fprintf(stderr, "error while running the application: %s\n",
+                         started.error().text.c_str());
+            std::exit(101);
+          }
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  }
   gtk_main();
   // Nothing is torn down: an open presentation server simply ends with the process.
   std::fflush(nullptr);

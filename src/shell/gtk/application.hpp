@@ -10,8 +10,8 @@
 
 #include "ipc/dispatcher.hpp"
 #include "shell/asset_table.hpp"
-#include "shell/gtk/asset_scheme.hpp"
 #include "shell/command_router.hpp"
+#include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/context.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/gtk/plugins.hpp"
@@ -49,8 +49,9 @@ class Application {
   // the setup hook. Main thread.
   Result<> ready();
 
-  // Runs the event loop until the last window is gone, then ends the process. A failing `ready`
-  // ends it with status 101.
+  // Runs the event loop until the main window is gone, then ends the process with status 0;
+  // SIGTERM, SIGINT and SIGHUP end it as closing that window does. The loop's first callback is
+  // `ready` unless it has run already; a failing `ready` ends the process with status 101.
   [[noreturn]] void run();
 
  private:

@@ -192,6 +192,7 @@ Result<> GtkShell::create_main_window(const MainWindowSpec& spec, const CommandR
   gtk_window_set_geometry_hints(GTK_WINDOW(window.window), nullptr, &geometry, GDK_HINT_MIN_SIZE);
   gtk_container_add(GTK_CONTAINER(window.window), GTK_WIDGET(window.view));
   g_signal_connect(window.window, "destroy", G_CALLBACK(&GtkShell::on_destroy), &window);
+  g_signal_connect(window.window, "delete-event", G_CALLBACK(&GtkShell::on_main_delete), this);
   webkit_web_view_load_uri(window.view, spec.url.c_str());
   gtk_widget_show_all(window.window);
   return {};

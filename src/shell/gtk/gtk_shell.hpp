@@ -59,6 +59,10 @@ class GtkShell final : public Shell {
   // Main thread: called once the main window is gone (the program ends with it), or the last
   // window when there is no main window.
   void on_program_closed(std::function<void()> callback);
+  // Main thread: ends the program as closing the main window does. The main page stores what it
+  // holds first (program_end.hpp), then the main window closes; a second call while that runs
+  // does nothing (program_close.cpp).
+  void end_program();
 
   boost::asio::awaitable<Result<>> create_window(WindowSpec spec) override;
   boost::asio::awaitable<bool> has_window(std::string label) override;
@@ -92,6 +96,8 @@ class GtkShell final : public Shell {
   struct Window;
   Window& add_window(std::string label, WebKitUserContentManager* manager, WindowRole role);
   static void on_destroy(GtkWidget* widget, gpointer data);
+  // The main window's close button (or the desktop's close): end_program().
+  static gboolean on_main_delete(GtkWidget* widget, GdkEvent* event, gpointer shell);
   boost::asio::awaitable<std::optional<std::string>> run_dialog(GtkFileChooserAction action,
                                                                 DialogSpec spec);
   boost::asio::awaitable<std::optional<std::vector<std::string>>> run_chooser(
@@ -101,6 +107,7 @@ class GtkShell final : public Shell {
   GdkPixbuf* icon_ = nullptr;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
   std::function<void()> program_closed_;
+  bool ending_ = false;
   EventListeners page_listeners_;
   // Main thread: the folder the last save dialog of this run saved to.
   std::optional<std::filesystem::path> last_save_folder_;

@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +26,7 @@
 #include "shell/gtk/application.hpp"
 #include "shell/gtk/context.hpp"
 #include "shell/test_pages.hpp"
+#include "support/processes.hpp"
 #include "util/runtime.hpp"
 
 namespace kestrova::shell::gtk {
@@ -143,17 +142,9 @@ ChildRun run_child(const std::string& label, bool stuck = false) {
     _exit(91);
   }
   ChildRun run;
-  // Waits for the child's end; the bound only keeps a program that never ends from holding the
-  // test for ever.
-  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
-  if (pidfd >= 0) {
-    pollfd ready{pidfd, POLLIN, 0};
-    run.ended = poll(&ready, 1, 60'000) == 1;
-    close(pidfd);
-  }
-  if (!run.ended) kill(child, SIGKILL);
-  int status = 0;
-  if (waitpid(child, &status, 0) == child && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  const test::ChildEnd end = test::wait_for_end(child, std::chrono::seconds(60));
+  run.ended = end.in_time;
+  run.status = end.status;
   std::ifstream in(log_file);
   run.log.assign(std::istreambuf_iterator<char>(in), {});
   fs::remove(log_file);

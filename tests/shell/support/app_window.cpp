@@ -64,6 +64,21 @@ bool AppWindow::click(const std::string& finder) {
                   "true") == "true";
 }
 
+bool AppWindow::type_at_end(const std::string& finder, const std::string& text) {
+  WebKitWebView* main = view();
+  const std::string focus = "const e = " + finder +
+                            "; if (!e) return false; e.focus();"
+                            "if (e.setSelectionRange) { e.setSelectionRange(e.value.length, "
+                            "e.value.length); } else { const s = getSelection(); "
+                            "s.selectAllChildren(e); s.collapseToEnd(); }"
+                            "return document.activeElement === e;";
+  if (wait_for(main, focus, "true") != "true") return false;
+  gtk_widget_grab_focus(GTK_WIDGET(main));
+  GtkWindow* window = wired_->app.shell().window("main");
+  for (const char c : text) press_key(window, gdk_unicode_to_keyval(static_cast<guint32>(c)));
+  return true;
+}
+
 void AppWindow::open_from_address_box(const fs::path& deck) {
   WebKitWebView* main = view();
   const std::string box =

@@ -55,6 +55,11 @@ class AppWindow {
   // disabled; false when it never is.
   static bool click(const std::string& finder);
 
+  // Gives the focus to the editable element that the `finder` expression finds in the main window,
+  // puts the caret at its end and types the text there key by key, as the keyboard would; false
+  // when the element never takes the focus.
+  static bool type_at_end(const std::string& finder, const std::string& text);
+
   // In the main window's slides view: types the deck file's path into the address box and presses
   // Enter, as a user would, then waits for the presenter view.
   static void open_from_address_box(const std::filesystem::path& deck);

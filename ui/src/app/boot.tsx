@@ -1,6 +1,7 @@
 import { RouterProvider } from "@tanstack/react-router";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import { installProgramEndFlush } from "../shell/programEnd";
 import { useAppStore } from "../store/appStore";
 import { router } from "./routes";
 
@@ -19,6 +20,7 @@ export function blockContextMenu(target: Document): void {
 
 export function boot(): void {
   blockContextMenu(document);
+  installProgramEndFlush(window);
   if (window.__KESTROVA_E2E__ === true) window.__KESTROVA_STORE__ = useAppStore;
   const root = document.getElementById("root");
   if (!root) throw new Error("index.html has no #root element");

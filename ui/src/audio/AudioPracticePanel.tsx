@@ -5,6 +5,7 @@ import { type MouseEvent, type ReactNode, useEffect, useRef, useState, useSyncEx
 import { Button } from "../controls/Button";
 import { HotkeyIcon } from "../controls/HotkeyIcon";
 import { mergeClassNames } from "../controls/mergeClassNames";
+import { beforeProgramEnd } from "../shell/programEnd";
 import { useAppStore } from "../store/appStore";
 import { audioCommands } from "./audioCommands";
 import { formatClock } from "./audioUtils";
@@ -32,6 +33,7 @@ export function AudioPracticePanel({ filePath, slideIndex }: AudioPracticePanelP
   const savedSeconds = Math.floor((list[String(slideIndex)]?.duration_ms ?? 0) / 1000);
 
   useEffect(() => controller.attach(), [controller]);
+  useEffect(() => beforeProgramEnd(() => controller.flush()), [controller]);
   useEffect(() => {
     controller.show({ filePath, slideIndex });
     setConfirmDelete(false);

@@ -138,6 +138,7 @@ describe("a take's end", () => {
     ["the slide changes", (s) => s.controller.show({ filePath: DECK, slideIndex: 5 }), TAKE_MS, true],
     ["the deck changes", (s) => s.controller.show({ filePath: OTHER, slideIndex: 2 }), TAKE_MS, false],
     ["it reaches the limit", (s) => s.clock.advance(LIMIT_MS - TAKE_MS), LIMIT_MS, true],
+    ["the program ends", (s) => void s.controller.flush(), TAKE_MS, true],
   ])("when %s: one save to the take's slide with its length up to then, and idle", async (_how, endTake, durationMs, shown) => {
     const s = setup();
     await s.controller.record();
@@ -228,6 +229,36 @@ describe("a take's end", () => {
     await settle();
     expect(s.saves).toEqual([expect.objectContaining({ slideIndex: 2, durationMs: 2_000 })]);
     expect(s.recordingFlag).toHaveLength(flagsAtDetach);
+  });
+});
+
+describe("before the program ends", () => {
+  it.each<[string, (s: Setup) => void]>([
+    ["still recording", () => {}],
+    ["stopped a moment before", (s) => void s.controller.stop()],
+  ])("a take %s is stored before the flush settles", async (_when, before) => {
+    const s = setup();
+    const stored = deferred<void>();
+    vi.mocked(s.commands.save).mockImplementation(async (take) => {
+      await stored.promise;
+      s.saves.push(take);
+    });
+    await s.controller.record();
+    s.clock.advance(1_500);
+    before(s);
+    let settled = false;
+    const flushed = s.controller.flush().then(() => void (settled = true));
+    await settle();
+    expect(settled).toBe(false);
+    stored.resolve();
+    await flushed;
+    expect(s.saves).toEqual([expect.objectContaining({ slideIndex: 2, durationMs: 1_500 })]);
+  });
+
+  it("settles at once with no take", async () => {
+    const s = setup();
+    await s.controller.flush();
+    expect(s.saves).toEqual([]);
   });
 });
 

@@ -99,6 +99,8 @@ export function createTakeController<S extends MicStream>(world: TakeWorld<S>, i
   let starting = false;
   let take: Take<S> | null = null;
   let stopTicks: (() => void) | null = null;
+  // Takes ended and not stored yet.
+  const endings = new Set<Promise<void>>();
   // Only the latest list request is applied: an earlier one may be for a deck left since.
   let listRequest = 0;
 
@@ -193,8 +195,15 @@ export function createTakeController<S extends MicStream>(world: TakeWorld<S>, i
   }
 
   // The take ends now, however it ends; it is then joined to the saved part and stored.
-  async function end(running: Take<S>) {
-    if (take !== running) return;
+  function end(running: Take<S>): Promise<void> {
+    if (take !== running) return Promise.resolve();
+    const ending = finish(running);
+    endings.add(ending);
+    void ending.finally(() => endings.delete(ending));
+    return ending;
+  }
+
+  async function finish(running: Take<S>) {
     take = null;
     stopTicks?.();
     stopTicks = null;
@@ -309,6 +318,12 @@ export function createTakeController<S extends MicStream>(world: TakeWorld<S>, i
     record,
     rerecord: () => start("fresh"),
     stop,
+    /** The program is ending: a running take ends as Stop ends it; settles once every take that
+     * has ended is stored (or could not be). */
+    async flush() {
+      if (take) void end(take);
+      await Promise.allSettled([...endings]);
+    },
     /** The presenter's key: stops a running take, starts one when idle, else nothing. */
     async toggle() {
       if (state.recState === "recording") await stop();

@@ -4,7 +4,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { hostBridge, setBridge } from "../shell/bridge";
 import { deferred, installFakeBridge, rejectWith, type FakeBridge } from "../shell/testing/fakeBridge";
 import { boldTooltip } from "./platform";
-import { RESET_FAILED_ALERT, SpeakerNotesEditor } from "./SpeakerNotesEditor";
+import { flushBeforeProgramEnd } from "../shell/programEnd";
+import { RETRY_MS } from "./noteWriter";
+import { noteWriter, RESET_FAILED_ALERT, SpeakerNotesEditor } from "./SpeakerNotesEditor";
 
 const DECK = "/decks/talk.html";
 let bridge: FakeBridge;
@@ -19,8 +21,11 @@ beforeEach(() => {
   vi.spyOn(console, "warn").mockImplementation(() => {});
 });
 
-afterEach(() => {
+afterEach(async () => {
   cleanup();
+  // The page's writer outlives each card: what a test left unsaved is stored before the next one.
+  bridge.answer("save_note", () => null);
+  await noteWriter.flush();
   setBridge(hostBridge);
 });
 
@@ -190,6 +195,79 @@ describe("saving", () => {
     type("");
     await settle();
     expect(console.error).toHaveBeenCalledWith("Failed to save note:", "Failed to write notes file: full");
+  });
+});
+
+describe("a save that fails", () => {
+  const FULL = "Failed to write notes file: No space left on device";
+  const saveNotice = () => document.querySelector("[data-slot=notes-save-notice]")?.textContent ?? null;
+  // Storage as the backend keeps it: a write while the disk is full is refused and changes nothing.
+  let full: boolean;
+  beforeEach(() => {
+    full = false;
+    bridge.answer("save_note", ({ slideIndex, text }) => {
+      if (full) return Promise.reject(FULL);
+      notes = { ...notes, [String(slideIndex)]: String(text) };
+      return null;
+    });
+  });
+
+  it("keeps the note through a change of slide, says why, and stores it once writes work again", async () => {
+    vi.useFakeTimers();
+    try {
+      notes = { "0": "stored", "1": "next" };
+      const view = await mount(0);
+      full = true;
+      type("stored, and more");
+      act(() => void vi.advanceTimersByTime(500));
+      await settle();
+      expect(saveNotice()).toBe(`Notes could not be saved: ${FULL}`);
+      expect(notes["0"]).toBe("stored");
+      await view.show(1);
+      expect(editor().getText()).toBe("next");
+      await view.show(0);
+      expect(editor().getText()).toBe("stored, and more");
+      expect(saveNotice()).toBe(`Notes could not be saved: ${FULL}`);
+      // Space again: stored by the next try, without a keystroke.
+      full = false;
+      await act(async () => void (await vi.advanceTimersByTimeAsync(RETRY_MS)));
+      expect(notes["0"]).toBe(savedDoc("stored, and more"));
+      expect(saveNotice()).toBeNull();
+      await view.show(1);
+      await view.show(0);
+      expect(editor().getText()).toBe("stored, and more");
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("shows a kept note again in a new card, as after zen mode", async () => {
+    notes = { "2": "stored" };
+    const view = await mount(2);
+    full = true;
+    type("");
+    await settle();
+    view.unmount();
+    await mount(2);
+    expect(editor().isEmpty).toBe(true);
+    expect(saveNotice()).toBe(`Notes could not be saved: ${FULL}`);
+  });
+});
+
+describe("before the program ends", () => {
+  it("stores the note typed a moment ago, and settles once storage has it", async () => {
+    const answer = deferred<null>();
+    bridge.answer("save_note", () => answer.promise);
+    await mount(5);
+    type("last words");
+    let settled = false;
+    const flushed = flushBeforeProgramEnd().then(() => void (settled = true));
+    await settle();
+    expect(saves()).toEqual([{ filePath: DECK, slideIndex: 5, text: savedDoc("last words") }]);
+    expect(settled).toBe(false);
+    answer.resolve(null);
+    await flushed;
+    expect(settled).toBe(true);
   });
 });
 

@@ -2,19 +2,22 @@
 // and reloadable from the deck or its sidecar.
 import { Placeholder } from "@tiptap/extension-placeholder";
 import { type Editor, EditorContent, useEditor, useEditorState } from "@tiptap/react";
-import { type MouseEvent, useEffect, useRef, useState } from "react";
+import { type MouseEvent, useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { invoke } from "../shell/invoke";
+import { beforeProgramEnd } from "../shell/programEnd";
 import { unreadableFileLine } from "../shell/storedFiles";
 import { IS_MAC } from "../shell/platform";
 import { mergeClassNames } from "../controls/mergeClassNames";
 import { boldTooltip } from "./platform";
 import { createNoteSaver, type NoteTarget } from "./noteSaver";
+import { createNoteWriter } from "./noteWriter";
 import { noteTextToDocValue, plainTextToNotesDoc, type NotesNode } from "./notesDoc";
 import { notesKit, toNotesDocNode } from "./notesKit";
 
 export const NOTES_PLACEHOLDER = "Add speaker notes, or ask your AI to generate them for you...";
 export const RESET_FAILED_ALERT = "No embedded or sidecar notes found for this presentation.";
 const NOTES_SUBJECT = "This deck's old notes";
+export const SAVE_FAILED_PREFIX = "Notes could not be saved: ";
 
 export interface SpeakerNotesEditorProps {
   filePath: string;
@@ -51,9 +54,26 @@ function showNote(editor: Editor, text: string) {
 function saveNoteText(target: NoteTarget, text: string): Promise<void> {
   return invoke("save_note", { filePath: target.filePath, slideIndex: target.slideIndex, text }).then(
     () => undefined,
-    (error: unknown) => console.error("Failed to save note:", error),
+    (error: unknown) => {
+      console.error("Failed to save note:", error);
+      throw error;
+    },
   );
 }
+
+// The page's one writer: a note that could not be stored outlives the card that showed it (a
+// change of slide, zen mode, leaving the presenter view) until it is stored.
+export const noteWriter = createNoteWriter({
+  save: saveNoteText,
+  later: (ms, run) => {
+    const timer = setTimeout(run, ms);
+    return () => clearTimeout(timer);
+  },
+});
+beforeProgramEnd(() => noteWriter.flush());
+
+const subscribeToWriter = (listener: () => void) => noteWriter.subscribe(listener);
+const writeFailure = () => noteWriter.failure;
 
 const liveDocument = (editor: Editor | null): NotesNode | null =>
   editor && !editor.isDestroyed ? (editor.getJSON() as NotesNode) : null;
@@ -62,7 +82,7 @@ export function SpeakerNotesEditor({ filePath, slideIndex }: SpeakerNotesEditorP
   const editorRef = useRef<Editor | null>(null);
   const [saver] = useState(() =>
     createNoteSaver(
-      { document: () => liveDocument(editorRef.current), save: (target, text) => void saveNoteText(target, text) },
+      { document: () => liveDocument(editorRef.current), save: (target, text) => void noteWriter.write(target, text) },
       { filePath, slideIndex },
     ),
   );
@@ -81,25 +101,42 @@ export function SpeakerNotesEditor({ filePath, slideIndex }: SpeakerNotesEditorP
   // Said once per deck, at the first load that fails, and kept while the card shows that deck.
   const [loadNotice, setLoadNotice] = useState<{ filePath: string; text: string } | null>(null);
   const notice = loadNotice?.filePath === filePath ? loadNotice.text : null;
+  const saveFailure = useSyncExternalStore(subscribeToWriter, writeFailure);
+
+  useEffect(
+    () =>
+      beforeProgramEnd(() => {
+        saver.flush();
+        return noteWriter.flush();
+      }),
+    [saver],
+  );
 
   // Each slide's note is read anew; leaving a slide stores what is pending for it first, before
   // saves are turned to the next slide. An answer that arrives after its slide was left is dropped,
-  // or it would be shown on (and stored for) the slide now current.
+  // or it would be shown on (and stored for) the slide now current. A note not stored yet is shown
+  // in place of what storage answers; one stored while the load was on its way was kept when the
+  // load was sent, and storage may have answered from before that write.
   useEffect(() => {
     if (!editor) return;
-    saver.retarget({ filePath, slideIndex });
+    const target = { filePath, slideIndex };
+    saver.retarget(target);
     let current = true;
+    const keptWhenAsked = noteWriter.kept(target);
+    const kept = () => noteWriter.kept(target) ?? keptWhenAsked;
     invoke<NotesMap>("load_notes", { filePath }).then(
       (notes) => {
-        if (current && !editor.isDestroyed) showNote(editor, noteOf(notes, slideIndex));
+        if (current && !editor.isDestroyed) showNote(editor, kept() ?? noteOf(notes, slideIndex));
       },
       (error: unknown) => {
         console.error("Failed to load notes:", error);
         if (!current || editor.isDestroyed) return;
         // Never another slide's note: what the editor showed belongs to the slide that was left.
-        editor.commands.clearContent(false);
-        const text = unreadableFileLine(NOTES_SUBJECT, error);
-        setLoadNotice((told) => (told?.filePath === filePath ? told : { filePath, text }));
+        const text = kept();
+        if (text !== undefined) showNote(editor, text);
+        else editor.commands.clearContent(false);
+        const line = unreadableFileLine(NOTES_SUBJECT, error);
+        setLoadNotice((told) => (told?.filePath === filePath ? told : { filePath, text: line }));
       },
     );
     return () => {
@@ -129,7 +166,7 @@ export function SpeakerNotesEditor({ filePath, slideIndex }: SpeakerNotesEditorP
         return;
       }
       editor.commands.setContent(node.toJSON(), { emitUpdate: false });
-      await saveNoteText(target, JSON.stringify(editor.getJSON()));
+      await noteWriter.write(target, JSON.stringify(editor.getJSON()));
     } catch {
       window.alert(RESET_FAILED_ALERT);
     }
@@ -167,6 +204,15 @@ export function SpeakerNotesEditor({ filePath, slideIndex }: SpeakerNotesEditorP
           className="shrink-0 border-b border-(--bg-border) px-4 py-2 text-xs [overflow-wrap:anywhere] text-amber-400"
         >
           {notice}
+        </p>
+      )}
+      {saveFailure !== null && (
+        <p
+          role="alert"
+          data-slot="notes-save-notice"
+          className="shrink-0 border-b border-(--bg-border) px-4 py-2 text-xs [overflow-wrap:anywhere] text-amber-400"
+        >
+          {SAVE_FAILED_PREFIX + saveFailure}
         </p>
       )}
       <div data-slot="notes-toolbar" className="flex shrink-0 items-center gap-1 border-b border-(--bg-border) px-3 py-1">

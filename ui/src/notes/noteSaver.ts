@@ -14,7 +14,7 @@ export interface NoteTarget {
 export interface NoteSaverWorld {
   /** The editor's document now; null once there is no editor. */
   document(): NotesNode | null;
-  /** Stores the text for the target ("" removes the note); never rejects. */
+  /** Stores the text for the target ("" removes the note). */
   save(target: NoteTarget, text: string): void;
 }
 
@@ -27,6 +27,8 @@ export interface NoteSaver {
   leave(): void;
   /** Saves go to this slide from now on; call after `leave` and before its note is loaded. */
   retarget(target: NoteTarget): void;
+  /** The program is ending: a delayed save still waiting is made now. */
+  flush(): void;
 }
 
 export function createNoteSaver(world: NoteSaverWorld, initial: NoteTarget): NoteSaver {
@@ -71,6 +73,12 @@ export function createNoteSaver(world: NoteSaverWorld, initial: NoteTarget): Not
       cancelTimer();
       if (!delayedSaveStarted) return;
       delayedSaveStarted = false;
+      const text = noteText();
+      if (text !== null) world.save(target, text);
+    },
+    flush() {
+      if (timer === undefined) return;
+      cancelTimer();
       const text = noteText();
       if (text !== null) world.save(target, text);
     },

@@ -85,6 +85,8 @@ export interface ControlBarProps {
   tools: ToolActions;
   slots: readonly ImageSlot[];
   onUpload: (file: File, slotId: string) => void;
+  /** Why the last upload failed, or null. */
+  uploadNotice?: string | null;
 }
 
 /** Navigation, drawing tools and image slots, under the stage. */
@@ -98,6 +100,7 @@ export function ControlBar({
   tools,
   slots,
   onUpload,
+  uploadNotice = null,
 }: ControlBarProps) {
   const currentSlide = useAppStore((s) => s.presentation.currentSlide);
   const slideCount = useAppStore((s) => s.presentation.slideCount);
@@ -207,6 +210,11 @@ export function ControlBar({
             ))}
           </div>
         </>
+      )}
+      {uploadNotice !== null && (
+        <p role="alert" data-slot="upload-notice" className="basis-full text-center text-xs [overflow-wrap:anywhere] text-amber-400">
+          {uploadNotice}
+        </p>
       )}
       <input
         ref={fileInput}

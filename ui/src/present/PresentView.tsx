@@ -21,7 +21,7 @@ import { createSelectionGuard, unselectable } from "./selectionGuard";
 import { SlideStage } from "./SlideStage";
 import { ThumbnailStrip } from "./ThumbnailStrip";
 import { createToolActions } from "./toolActions";
-import { postSlotImage } from "./upload";
+import { postSlotImage, uploadFailedLine } from "./upload";
 
 const store = useAppStore.getState;
 
@@ -144,15 +144,23 @@ export function PresenterView() {
     return () => window.removeEventListener("message", onMessage);
   }, [port, slideCount]);
 
+  // Why the last upload failed, shown by the slot buttons until the next upload.
+  const [uploadNotice, setUploadNotice] = useState<string | null>(null);
   const uploadSlotImage = useCallback(async (file: File, slotId: string) => {
     const serverPort = store().presentation.port;
     if (!serverPort) return;
+    setUploadNotice(null);
     try {
-      if (!(await postSlotImage(serverPort, slotId, file))) return;
+      const outcome = await postSlotImage(serverPort, slotId, file);
+      if (!outcome.stored) {
+        setUploadNotice(uploadFailedLine(outcome.reason));
+        return;
+      }
       setImageSlots((slots) => markSlotFilled(slots, slotId));
       setImageVersion((v) => v + 1);
     } catch (error) {
       console.error("Image upload failed:", error);
+      setUploadNotice(uploadFailedLine(String(error)));
     }
   }, []);
 
@@ -240,6 +248,7 @@ export function PresenterView() {
             tools={tools}
             slots={currentSlots}
             onUpload={(image, slotId) => void uploadSlotImage(image, slotId)}
+            uploadNotice={uploadNotice}
           />
         </div>
         {!zenMode && <NotesPanel filePath={file} slideIndex={currentSlide} />}

@@ -2,15 +2,23 @@
 
 import { uploadFileName } from "./imageSlots";
 
+/** What became of an upload: stored, or refused by the server with its reason. */
+export type UploadOutcome = { stored: true } | { stored: false; reason: string };
+
 /**
- * Posts the image for the slot; true when the server stored it. A failure status answers false;
- * a network failure rejects.
+ * Posts the image for the slot. A failure status answers the server's text (its status when the
+ * answer has none); a network failure rejects.
  */
-export async function postSlotImage(port: number, slotId: string, file: File): Promise<boolean> {
+export async function postSlotImage(port: number, slotId: string, file: File): Promise<UploadOutcome> {
   const form = new FormData();
   // The slot goes first, so that an oversized file is refused as missing rather than unnamed.
   form.append("slot", slotId);
   form.append("file", file, uploadFileName(file.name, file.type));
   const response = await fetch(`http://localhost:${port}/upload-image`, { method: "POST", body: form });
-  return response.ok;
+  if (response.ok) return { stored: true };
+  const text = (await response.text().catch(() => "")).trim();
+  return { stored: false, reason: text === "" ? `status ${response.status}` : text };
 }
+
+/** The line the slot's upload control shows after a failed upload, until the next one. */
+export const uploadFailedLine = (reason: string) => `Image upload failed: ${reason}`;

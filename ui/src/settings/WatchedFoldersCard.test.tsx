@@ -77,6 +77,35 @@ describe("WatchedFoldersCard", () => {
     expect(console.error).toHaveBeenCalledWith("Failed to add folder:", "'/nope' is not a valid directory");
   });
 
+  const actionNotice = () => document.querySelector("[data-slot=folders-action-notice]")?.textContent ?? null;
+  const FULL = "Failed to write folders file: No space left on device";
+
+  it.each<[string, () => void]>([
+    ["a typed folder", () => {
+      fireEvent.change(input(), { target: { value: "/srv/new" } });
+      fireEvent.submit(input().form!);
+    }],
+    ["the folder chosen in the dialog", () => fireEvent.click(screen.getByText("Add Folder"))],
+    ["removing a folder", () => fireEvent.click(screen.getAllByTitle("Remove folder")[0])],
+  ])("says in one line why %s failed, until the next try", async (_what, act) => {
+    bridge.answer("pick_folder", () => "/srv/new");
+    bridge.answer("add_watched_folder", rejectWith(FULL));
+    bridge.answer("remove_watched_folder", rejectWith(FULL));
+    render(<WatchedFoldersCard />);
+    await settle();
+    expect(actionNotice()).toBeNull();
+    act();
+    await settle();
+    expect(actionNotice()).toMatch(new RegExp(`^Failed to (add|remove) folder: ${FULL}$`));
+    expect(shown()).toEqual(["~/Decks", "/srv/talks"]);
+    // The next try clears it, and its own outcome decides.
+    bridge.answer("add_watched_folder", ({ folder }) => void folders.push(String(folder)));
+    bridge.answer("remove_watched_folder", ({ folder }) => void (folders = folders.filter((f) => f !== folder)));
+    act();
+    await settle();
+    expect(actionNotice()).toBeNull();
+  });
+
   it("adds the folder chosen in the dialog; a cancelled dialog changes nothing", async () => {
     const picked: (string | null)[] = [null, "/mnt/slides"];
     bridge.answer("pick_folder", () => picked.shift());

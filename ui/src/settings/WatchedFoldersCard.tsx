@@ -15,6 +15,8 @@ export function WatchedFoldersCard({ onFoldersChanged }: WatchedFoldersCardProps
   const [folderInput, setFolderInput] = useState("");
   // Said in place of "No folders added yet." while the stored list cannot be read.
   const [loadNotice, setLoadNotice] = useState<string | null>(null);
+  // Why the last add or remove failed, until the next one.
+  const [actionNotice, setActionNotice] = useState<string | null>(null);
 
   const loadWatchedFolders = useCallback(async () => {
     try {
@@ -35,13 +37,19 @@ export function WatchedFoldersCard({ onFoldersChanged }: WatchedFoldersCardProps
     onFoldersChanged?.();
   };
 
+  const failed = (action: string, error: unknown) => {
+    console.error(`${action}:`, error);
+    setActionNotice(`${action}: ${String(error)}`);
+  };
+
   const addFolderByDialog = async () => {
     try {
       const folder = await invoke<string | null>("pick_folder");
       if (typeof folder !== "string") return;
+      setActionNotice(null);
       await invoke("add_watched_folder", { folder });
     } catch (error) {
-      console.error("Failed to add folder:", error);
+      failed("Failed to add folder", error);
       return;
     }
     await changed();
@@ -51,10 +59,11 @@ export function WatchedFoldersCard({ onFoldersChanged }: WatchedFoldersCardProps
     event.preventDefault();
     const folder = folderInput.trim();
     if (folder === "") return;
+    setActionNotice(null);
     try {
       await invoke("add_watched_folder", { folder });
     } catch (error) {
-      console.error("Failed to add folder:", error);
+      failed("Failed to add folder", error);
       return;
     }
     setFolderInput("");
@@ -62,10 +71,11 @@ export function WatchedFoldersCard({ onFoldersChanged }: WatchedFoldersCardProps
   };
 
   const removeWatchedFolder = async (folder: string) => {
+    setActionNotice(null);
     try {
       await invoke("remove_watched_folder", { folder });
     } catch (error) {
-      console.error("Failed to remove folder:", error);
+      failed("Failed to remove folder", error);
       return;
     }
     await changed();
@@ -102,6 +112,11 @@ export function WatchedFoldersCard({ onFoldersChanged }: WatchedFoldersCardProps
           Add
         </Button>
       </form>
+      {actionNotice !== null && (
+        <p role="alert" data-slot="folders-action-notice" className="mb-2 text-[13px] [overflow-wrap:anywhere] text-amber-400">
+          {actionNotice}
+        </p>
+      )}
       {loadNotice !== null && (
         <p role="status" data-slot="folders-notice" className="mb-1 text-[13px] [overflow-wrap:anywhere] text-amber-400">
           {loadNotice}

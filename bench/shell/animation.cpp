@@ -2,9 +2,10 @@
 // much CPU each window's web process takes, and how many frames each window shows a second.
 // Two frame counts: the frames GTK draws of each window's web view (what reaches the screen), and
 // the deck's own requestAnimationFrame callbacks in the presenter's stage and in the audience
-// window (the deck reports them to the page that holds it). Three runs of 10 s after 5 s to
-// settle; prints each run and the medians. bench/shell/animation.sh runs it on a virtual display
-// with room for both windows side by side.
+// window, which the deck reports to the page that holds it. (The stage's frame is of another
+// origin than the presenter view, and WebKit runs such a frame's callbacks at most 30 times a
+// second.) Three runs of 10 s after 5 s to settle; prints each run and the medians.
+// bench/shell/animation.sh runs it on a virtual display with room for both windows side by side.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -29,8 +29,8 @@ namespace fs = std::filesystem;
 namespace json = boost::json;
 using namespace kestrova;
 using shell::testing::run_script;
-using shell::testing::web_processes;
 using shell::testing::Script;
+using shell::testing::web_processes;
 
 constexpr std::size_t kBytes = 50u * 1024 * 1024;
 constexpr int kRuns = 3;

@@ -1,6 +1,6 @@
 // An animated deck presented with the audience window open. Where GL draws in software (no GPU
 // driver: a virtual machine, a remote desktop, this virtual display), compositing a page's layers
-// through the rasteriser cost several cores and could crash the web process inside it, so the
+// through the rasteriser costs several cores and can crash the web process inside it, so the
 // windows paint without compositing there; with a GPU driver the main window composites.
 #include <gtest/gtest.h>
 
@@ -58,6 +58,7 @@ TEST_F(AnimatedDeckTest, BothWindowsAnimateAndOnlyAGpuComposites) {
   EXPECT_EQ(wait_for(main, "return window.__deckFrames > 60;", "true"), "true");
   EXPECT_EQ(wait_for(audience, "return window.__deckFrames > 60;", "true"), "true");
   ASSERT_NO_FATAL_FAILURE(screenshot("main", "animated-deck-presented.png"));
+  ASSERT_NO_FATAL_FAILURE(screenshot("audience", "animated-deck-audience.png"));
 
   const auto processes = web_processes();
   ASSERT_FALSE(processes.empty());

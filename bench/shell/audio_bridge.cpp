@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "lib.hpp"
 #include "shell/assets/embedded.hpp"
 #include "shell/gtk/context.hpp"
+#include "web_processes.hpp"
 
 namespace {
 
@@ -30,6 +30,7 @@ namespace json = boost::json;
 using namespace kestrova;
 using shell::testing::run_script;
 using shell::testing::Script;
+using shell::testing::web_processes;
 
 constexpr std::size_t kBytes = 50u * 1024 * 1024;
 constexpr int kRuns = 3;
@@ -42,48 +43,6 @@ long status_kb(const std::string& pid, const std::string& key) {
     if (line.starts_with(key)) return std::strtol(line.c_str() + key.size(), nullptr, 10);
   }
   return -1;
-}
-
-// Parent pid and command name from /proc/<pid>/stat (the name is in parentheses and may hold
-// blanks, so the fields are read after the last one).
-bool read_stat(const std::string& pid, long& ppid, std::string& name) {
-  std::ifstream in("/proc/" + pid + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  const auto open = text.find('(');
-  const auto close = text.rfind(')');
-  if (open == std::string::npos || close == std::string::npos) return false;
-  name = text.substr(open + 1, close - open - 1);
-  std::istringstream rest(text.substr(close + 1));
-  std::string state;
-  rest >> state >> ppid;
-  return static_cast<bool>(rest);
-}
-
-// WebKit's web processes among this process's descendants (the sandbox may sit in between).
-std::vector<std::string> web_processes() {
-  struct Proc {
-    std::string pid;
-    long ppid;
-    std::string name;
-  };
-  std::vector<Proc> all;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string pid = entry.path().filename().string();
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    Proc p{pid, 0, {}};
-    if (read_stat(pid, p.ppid, p.name)) all.push_back(p);
-  }
-  std::vector<long> mine{static_cast<long>(getpid())};
-  std::vector<std::string> found;
-  for (std::size_t i = 0; i < mine.size(); ++i) {
-    for (const auto& p : all) {
-      if (p.ppid != mine[i]) continue;
-      mine.push_back(std::stol(p.pid));
-      // The kernel keeps 15 characters of the name: "WebKitWebProces".
-      if (p.name.starts_with("WebKitWebProces")) found.push_back(p.pid);
-    }
-  }
-  return found;
 }
 
 double median(std::vector<double> v) {

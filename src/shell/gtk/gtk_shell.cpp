@@ -13,6 +13,7 @@
 #include "config/settings.hpp"
 #include "shell/gtk/bridge.hpp"
 #include "shell/gtk/file_drop.hpp"
+#include "shell/gtk/gl_probe.hpp"
 #include "shell/gtk/gobject.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/media_requests.hpp"
@@ -175,6 +176,7 @@ Result<> GtkShell::create_main_window(const MainWindowSpec& spec, const CommandR
     return fail("a window with the label " + spec.label + " already exists");
   GObjectPtr<WebKitUserContentManager> manager(webkit_user_content_manager_new());
   Window& window = add_window(spec.label, manager.get(), WindowRole::main);
+  composite_only_on_gpu(window.view);
   window.bridge =
       std::make_unique<Bridge>(manager.get(), window.view, router, world_scripts, &page_listeners_);
   g_signal_connect(window.view, "decide-policy", G_CALLBACK(&on_main_decide_policy), nullptr);

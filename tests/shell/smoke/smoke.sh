@@ -41,8 +41,18 @@ geometry=$(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 
 
 # Screenshots until the page has drawn and two in a row are alike. A new user's home screen has the
 # first-start guide over it: the frame's --bg-sidebar (24,24,27) under the guide's layer of 60 %
-# black, rather than the web view's white.
+# black, rather than the web view's white. Painted with or without compositing, the blend rounds
+# apart by one.
 expected="10,10,11"
+near_expected() {
+  local IFS=, got want i
+  read -r -a got <<< "$1"
+  read -r -a want <<< "$expected"
+  [ "${#got[@]}" -eq 3 ] || return 1
+  for i in 0 1 2; do
+    [ $((got[i] - want[i])) -le 1 ] && [ $((want[i] - got[i])) -le 1 ] || return 1
+  done
+}
 mkdir -p "$(dirname "$shot")"
 previous=
 end=$(deadline)
@@ -51,14 +61,14 @@ while [ "$SECONDS" -lt "$end" ]; do
   corner=$(convert "$shot.tmp.png" -format \
     '%[fx:int(255*p{2,2}.r+0.5)],%[fx:int(255*p{2,2}.g+0.5)],%[fx:int(255*p{2,2}.b+0.5)]' info:)
   digest=$(convert "$shot.tmp.png" -format '%#' info:)
-  if [ "$corner" = "$expected" ] && [ "$digest" = "$previous" ]; then
+  if near_expected "$corner" && [ "$digest" = "$previous" ]; then
     break
   fi
   previous=$digest
   sleep 0.3
 done
 mv "$shot.tmp.png" "$shot"
-[ "$corner" = "$expected" ] ||
+near_expected "$corner" ||
   { echo "smoke: timed out waiting for the page to draw (corner $corner)"; exit 1; }
 kill -0 "$pid" || { echo "smoke: the application ended"; exit 1; }
 echo "smoke: main window $geometry, screenshot $shot"

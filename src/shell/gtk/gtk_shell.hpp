@@ -15,6 +15,7 @@
 #include "shell/command_router.hpp"
 #include "shell/event_listeners.hpp"
 #include "shell/gtk/media_permission.hpp"
+#include "shell/lost_page.hpp"
 #include "shell/plugin_args.hpp"
 #include "shell/shell.hpp"
 
@@ -22,6 +23,7 @@ namespace kestrova::shell::gtk {
 
 class Bridge;
 class FileDrop;
+class WebProcessWatch;
 
 // The main window as the configuration describes it.
 struct MainWindowSpec {
@@ -59,6 +61,12 @@ class GtkShell final : public Shell {
   // Main thread: called once the main window is gone (the program ends with it), or the last
   // window when there is no main window.
   void on_program_closed(std::function<void()> callback);
+  // Main thread: called when the main window's page is given up, its web process ended
+  // (page_loss.cpp). The callback ends what depended on the page, then shows the home screen with
+  // show_home_notice; without a callback the home screen comes at once.
+  void on_main_page_lost(std::function<void(PageLoss)> callback);
+  // The main window shows the home screen with the line. Any thread.
+  void show_home_notice(std::string line);
 
   boost::asio::awaitable<Result<>> create_window(WindowSpec spec) override;
   boost::asio::awaitable<bool> has_window(std::string label) override;
@@ -92,6 +100,10 @@ class GtkShell final : public Shell {
   struct Window;
   Window& add_window(std::string label, WebKitUserContentManager* manager, WindowRole role);
   static void on_destroy(GtkWidget* widget, gpointer data);
+  // page_loss.cpp: what a window does when its web process ends or its page stops answering.
+  std::unique_ptr<WebProcessWatch> watch_main_page(WebKitWebView* view);
+  static std::unique_ptr<WebProcessWatch> watch_plain_page(WebKitWebView* view, GtkWidget* window);
+  void main_page_lost(PageLoss loss);
   boost::asio::awaitable<std::optional<std::string>> run_dialog(GtkFileChooserAction action,
                                                                 DialogSpec spec);
   boost::asio::awaitable<std::optional<std::vector<std::string>>> run_chooser(
@@ -101,6 +113,7 @@ class GtkShell final : public Shell {
   GdkPixbuf* icon_ = nullptr;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
   std::function<void()> program_closed_;
+  std::function<void(PageLoss)> main_page_lost_;
   EventListeners page_listeners_;
   // Main thread: the folder the last save dialog of this run saved to.
   std::optional<std::filesystem::path> last_save_folder_;

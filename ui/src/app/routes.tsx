@@ -6,6 +6,7 @@ import {
   lazyRouteComponent,
 } from "@tanstack/react-router";
 import { LibraryScreen } from "../home/LibraryScreen";
+import { readPresentSearch, type PresentSearch } from "../present/restore";
 import { AppFrame } from "./AppFrame";
 import { loadPresenterView } from "./lazyScreens";
 
@@ -23,12 +24,19 @@ function stringifySearch(search: Record<string, unknown>): string {
   return text === "" ? "" : `?${text}`;
 }
 
-export interface PresentSearch {
-  file: string;
-}
+export type { PresentSearch };
 
 export function validatePresentSearch(search: Record<string, unknown>): PresentSearch {
-  return { file: typeof search.file === "string" ? search.file : "" };
+  return readPresentSearch(search);
+}
+
+export interface HomeSearch {
+  /** One line the home screen shows on arrival (the window brought it back in place of a page). */
+  notice?: string;
+}
+
+export function validateHomeSearch(search: Record<string, unknown>): HomeSearch {
+  return typeof search.notice === "string" && search.notice !== "" ? { notice: search.notice } : {};
 }
 
 export const rootRoute = createRootRoute({ component: AppFrame });
@@ -36,6 +44,7 @@ export const rootRoute = createRootRoute({ component: AppFrame });
 export const indexRoute = createRoute({
   getParentRoute: () => rootRoute,
   path: "/",
+  validateSearch: validateHomeSearch,
   component: LibraryScreen,
 });
 

@@ -342,7 +342,7 @@ describe("presenter view", () => {
     await showsSlide(2);
     await page.getByRole("button", { name: "Start Presentation" }).click();
     const since = () => new URL(page.url()).searchParams.get("since");
-    await expect.poll(since).not.toBeNull();
+    await expect.poll(() => since() !== null).toBe(true);
     const started = since();
     const heard = audience.messages.length;
 

@@ -10,13 +10,13 @@ namespace kestrova::shell::gtk {
 
 std::unique_ptr<WebProcessWatch> GtkShell::watch_main_page(WebKitWebView* view) {
   WebProcessWatch::Handlers handlers;
-  // The page comes back at the address it showed, history and all; the page itself finds out
-  // what it showed (the presenter view asks the session for its slide).
-  handlers.reload = [view] {
-    if (webkit_web_view_get_uri(view) != nullptr)
+  // The page comes back at its place in the history, so Back still leads where it did; the page
+  // itself finds out what it showed (the presenter view asks the session for its slide).
+  handlers.reload = [view](const std::string& shown) {
+    if (webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view)))
       webkit_web_view_reload(view);
     else
-      webkit_web_view_load_uri(view, app_start_page().c_str());
+      webkit_web_view_load_uri(view, shown.empty() ? app_start_page().c_str() : shown.c_str());
   };
   handlers.give_up = [this] { main_page_lost(PageLoss::ended); };
   handlers.unresponsive = [this, view] {
@@ -30,8 +30,8 @@ std::unique_ptr<WebProcessWatch> GtkShell::watch_plain_page(WebKitWebView* view,
                                                             GtkWidget* window) {
   WebProcessWatch::Handlers handlers;
   // The window holds its page: the load of the same address again is its own.
-  handlers.reload = [view] {
-    if (const char* uri = webkit_web_view_get_uri(view)) load_in_held_view(view, uri);
+  handlers.reload = [view](const std::string& shown) {
+    if (!shown.empty()) load_in_held_view(view, shown.c_str());
   };
   handlers.give_up = [window] { gtk_window_close(GTK_WINDOW(window)); };
   return std::make_unique<WebProcessWatch>(view, std::move(handlers), std::nullopt);

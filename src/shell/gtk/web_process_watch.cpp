@@ -9,6 +9,8 @@ WebProcessWatch::WebProcessWatch(WebKitWebView* view, Handlers handlers,
     : view_(view), handlers_(std::move(handlers)), unresponsive_after_(unresponsive_after) {
   terminated_id_ = g_signal_connect(view_, "web-process-terminated",
                                     G_CALLBACK(&WebProcessWatch::on_terminated), this);
+  load_id_ = g_signal_connect(view_, "load-changed", G_CALLBACK(&WebProcessWatch::on_load_changed),
+                              this);
   if (unresponsive_after_) {
     responsive_id_ = g_signal_connect(view_, "notify::is-web-process-responsive",
                                       G_CALLBACK(&WebProcessWatch::on_responsive_changed), this);
@@ -19,6 +21,7 @@ WebProcessWatch::~WebProcessWatch() {
   stop_waiting();
   if (reload_source_ != 0) g_source_remove(reload_source_);
   g_signal_handler_disconnect(view_, terminated_id_);
+  g_signal_handler_disconnect(view_, load_id_);
   if (responsive_id_ != 0) g_signal_handler_disconnect(view_, responsive_id_);
 }
 
@@ -49,8 +52,15 @@ void WebProcessWatch::on_terminated(WebKitWebView*, WebKitWebProcessTerminationR
 gboolean WebProcessWatch::on_reload(gpointer self) {
   auto* watch = static_cast<WebProcessWatch*>(self);
   watch->reload_source_ = 0;
-  if (watch->handlers_.reload) watch->handlers_.reload();
+  if (watch->handlers_.reload) watch->handlers_.reload(watch->shown_);
   return G_SOURCE_REMOVE;
+}
+
+void WebProcessWatch::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto* watch = static_cast<WebProcessWatch*>(self);
+  const char* uri = webkit_web_view_get_uri(watch->view_);
+  if (uri != nullptr && *uri != '\0') watch->shown_ = uri;
 }
 
 void WebProcessWatch::on_responsive_changed(GObject*, GParamSpec*, gpointer self) {

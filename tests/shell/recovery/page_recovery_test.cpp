@@ -235,6 +235,12 @@ TEST_F(PageRecoveryTest, ThePresenterViewComesBackOnItsSlideAndTheAudienceStays)
   EXPECT_EQ(wait_for(main, kPosition, "\"Slide 4 of 10\""), "\"Slide 4 of 10\"");
   EXPECT_EQ(wait_for(view("audience"), kAudienceSlide, "3"), "3");
   EXPECT_EQ(audience_seen(), "[3]");
+
+  // Back still ends the presentation and returns to the home screen.
+  ASSERT_TRUE(click("byText('Back')"));
+  EXPECT_EQ(wait_for(main, "return [location.pathname, !!bySlot('home-view')];", R"(["/",true])"),
+            R"(["/",true])");
+  EXPECT_EQ(wait_for(main, kSessionSlide, "[0,0]"), "[0,0]");
 }
 
 TEST_F(PageRecoveryTest, TheAudienceWindowComesBackOnTheCurrentSlide) {

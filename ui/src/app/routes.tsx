@@ -6,6 +6,7 @@ import {
   lazyRouteComponent,
 } from "@tanstack/react-router";
 import { LibraryScreen } from "../home/LibraryScreen";
+import { readHomeSearch } from "../home/notices";
 import { readPresentSearch, type PresentSearch } from "../present/restore";
 import { AppFrame } from "./AppFrame";
 import { loadPresenterView } from "./lazyScreens";
@@ -30,21 +31,13 @@ export function validatePresentSearch(search: Record<string, unknown>): PresentS
   return readPresentSearch(search);
 }
 
-export interface HomeSearch {
-  /** One line the home screen shows on arrival (the window brought it back in place of a page). */
-  notice?: string;
-}
-
-export function validateHomeSearch(search: Record<string, unknown>): HomeSearch {
-  return typeof search.notice === "string" && search.notice !== "" ? { notice: search.notice } : {};
-}
 
 export const rootRoute = createRootRoute({ component: AppFrame });
 
 export const indexRoute = createRoute({
   getParentRoute: () => rootRoute,
   path: "/",
-  validateSearch: validateHomeSearch,
+  validateSearch: readHomeSearch,
   component: LibraryScreen,
 });
 

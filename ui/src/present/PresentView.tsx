@@ -26,6 +26,8 @@ import { postSlotImage } from "./upload";
 
 const store = useAppStore.getState;
 
+const STAGE_CLASSES = "min-h-0 flex-1 rounded-[14px] border border-(--bg-border) bg-(--bg-card)";
+
 function bodyColumns(zenMode: boolean, showSlidePanel: boolean): string {
   if (zenMode) return "minmax(0,1fr)";
   return showSlidePanel ? "180px minmax(0,1fr) 280px" : "minmax(0,1fr) 280px";
@@ -87,6 +89,9 @@ export function PresenterView() {
   // Opened from the home screen, the store holds the presentation. A page loaded again (its web
   // process had ended) takes up the one the session holds, on the session's slide; asking the
   // session moves no audience.
+  // Such a page shows its stage only then: a frame pointed at the store's first port and moved to
+  // the session's would add a step to the window's history, and Back would lead nowhere.
+  const [stageShown, setStageShown] = useState(() => store().presentation.isActive);
   const { port: addressPort } = search;
   useEffect(() => {
     if (store().presentation.isActive) return;
@@ -95,7 +100,9 @@ export function PresenterView() {
       (session) => {
         if (!live || store().presentation.isActive) return;
         const resumed = restoredPresentation({ file, port: addressPort }, session, store().presentation.port);
-        if (resumed) store().resumePresentation(resumed);
+        if (!resumed) return;
+        store().resumePresentation(resumed);
+        setStageShown(true);
       },
       (error) => console.error("Failed to resume presentation:", error),
     );
@@ -262,12 +269,16 @@ export function PresenterView() {
           </div>
         )}
         <div data-slot="stage-column" className="flex min-h-0 min-w-0 flex-col gap-3">
-          <SlideStage
-            key={imageVersion}
-            slideIndex={currentSlide}
-            laserPointerEnabled={laserPointerEnabled}
-            className="min-h-0 flex-1 rounded-[14px] border border-(--bg-border) bg-(--bg-card)"
-          />
+          {stageShown ? (
+            <SlideStage
+              key={imageVersion}
+              slideIndex={currentSlide}
+              laserPointerEnabled={laserPointerEnabled}
+              className={STAGE_CLASSES}
+            />
+          ) : (
+            <div className={STAGE_CLASSES} />
+          )}
           <ControlBar
             showSlidePanel={showSlidePanel}
             onToggleSlidePanel={() => setShowSlidePanel((v) => !v)}

@@ -1,12 +1,12 @@
 #include "lib.hpp"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+
 #include <cstdio>
 #include <cstdlib>
 
 #include "commands.hpp"
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-
 #include "http/agent.hpp"
 #include "server/live/presentation.hpp"
 #include "server/state.hpp"
@@ -56,11 +56,10 @@ WiredApplication::WiredApplication(util::Runtime& runtime)
   dispatcher = std::make_unique<ipc::Dispatcher>(build_command_table(context), runtime.commands(),
                                                  runtime.runtime());
   app.command_handler(*dispatcher);
-  app.shell().on_main_page_lost(
-      [session = session, shell = &app.shell(), executor = runtime.runtime()](
-          shell::PageLoss loss) {
-        asio::co_spawn(executor, end_with_lost_page(session, shell, loss), asio::detached);
-      });
+  app.shell().on_main_page_lost([session = session, shell = &app.shell(),
+                                 executor = runtime.runtime()](shell::PageLoss loss) {
+    asio::co_spawn(executor, end_with_lost_page(session, shell, loss), asio::detached);
+  });
 }
 
 void run() {

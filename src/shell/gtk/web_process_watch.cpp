@@ -9,8 +9,8 @@ WebProcessWatch::WebProcessWatch(WebKitWebView* view, Handlers handlers,
     : view_(view), handlers_(std::move(handlers)), unresponsive_after_(unresponsive_after) {
   terminated_id_ = g_signal_connect(view_, "web-process-terminated",
                                     G_CALLBACK(&WebProcessWatch::on_terminated), this);
-  load_id_ = g_signal_connect(view_, "load-changed", G_CALLBACK(&WebProcessWatch::on_load_changed),
-                              this);
+  load_id_ =
+      g_signal_connect(view_, "load-changed", G_CALLBACK(&WebProcessWatch::on_load_changed), this);
   if (unresponsive_after_) {
     responsive_id_ = g_signal_connect(view_, "notify::is-web-process-responsive",
                                       G_CALLBACK(&WebProcessWatch::on_responsive_changed), this);
@@ -78,8 +78,7 @@ void WebProcessWatch::on_responsive_changed(GObject*, GParamSpec*, gpointer self
 gboolean WebProcessWatch::on_unresponsive_for_long(gpointer self) {
   auto* watch = static_cast<WebProcessWatch*>(self);
   watch->unresponsive_source_ = 0;
-  if (!webkit_web_view_get_is_web_process_responsive(watch->view_) &&
-      watch->handlers_.unresponsive)
+  if (!webkit_web_view_get_is_web_process_responsive(watch->view_) && watch->handlers_.unresponsive)
     watch->handlers_.unresponsive();
   return G_SOURCE_REMOVE;
 }

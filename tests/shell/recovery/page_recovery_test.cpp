@@ -11,9 +11,9 @@
 #include <boost/json/serialize.hpp>
 
 #include <cctype>
-#include <iostream>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -47,8 +47,7 @@ std::set<pid_t> web_processes() {
     char state = 0;
     pid_t parent = 0;
     rest >> state >> parent;
-    if (parent == getpid() && state != 'Z' &&
-        stat.compare(open + 1, 15, "WebKitWebProces") == 0)
+    if (parent == getpid() && state != 'Z' && stat.compare(open + 1, 15, "WebKitWebProces") == 0)
       found.insert(static_cast<pid_t>(std::stoi(name)));
   }
   return found;
@@ -137,11 +136,13 @@ class PageRecoveryTest : public ::testing::Test, protected AppWindow {
     WebKitWebView* main = view();
     ASSERT_TRUE(click("byText('Try a Sample')"));
     ASSERT_EQ(wait_for(main, kSessionSlide, "[0,10]"), "[0,10]");
-    const std::string deck = script_answer(
-        main, "return new URLSearchParams(location.search).get('file');");
-    ASSERT_EQ(script_answer(main, "return await window.__KESTROVA_BRIDGE__.invoke('save_note',"
-                                  " {filePath: " + deck + ", slideIndex: 2, text: " +
-                                      json::serialize(json::value(kNote)) + "});"),
+    const std::string deck =
+        script_answer(main, "return new URLSearchParams(location.search).get('file');");
+    ASSERT_EQ(script_answer(main,
+                            "return await window.__KESTROVA_BRIDGE__.invoke('save_note',"
+                            " {filePath: " +
+                                deck + ", slideIndex: 2, text: " +
+                                json::serialize(json::value(kNote)) + "});"),
               "null");
     ASSERT_TRUE(click("byText('Start Presentation')"));
     const std::set<pid_t> before = web_processes();
@@ -159,16 +160,17 @@ class PageRecoveryTest : public ::testing::Test, protected AppWindow {
   // Marks the audience's deck page and records every slide it shows from now on: a page loaded
   // again loses the mark, a slide shown is recorded.
   static void watch_audience() {
-    ASSERT_EQ(eval(view("audience"),
-                   "const d = document.getElementById('s').contentDocument;"
-                   "const w = d.defaultView; w.__marked = true; w.__shown = [];"
-                   "const active = () => [...d.querySelectorAll('.slide')]"
-                   "  .findIndex((s) => s.classList.contains('active'));"
-                   "new MutationObserver(() => {"
-                   "  const at = active(); if (w.__shown.at(-1) !== at) w.__shown.push(at);"
-                   "}).observe(d.body, {subtree: true, attributes: true, attributeFilter: ['class']});"
-                   "return true;"),
-              "true");
+    ASSERT_EQ(
+        eval(view("audience"),
+             "const d = document.getElementById('s').contentDocument;"
+             "const w = d.defaultView; w.__marked = true; w.__shown = [];"
+             "const active = () => [...d.querySelectorAll('.slide')]"
+             "  .findIndex((s) => s.classList.contains('active'));"
+             "new MutationObserver(() => {"
+             "  const at = active(); if (w.__shown.at(-1) !== at) w.__shown.push(at);"
+             "}).observe(d.body, {subtree: true, attributes: true, attributeFilter: ['class']});"
+             "return true;"),
+        "true");
   }
 
   // What the audience's deck page showed since watch_audience(), or null when it is another page.
@@ -189,9 +191,10 @@ TEST_F(PageRecoveryTest, TheHomeScreenComesBackAsTheHomeScreen) {
   ASSERT_NO_FATAL_FAILURE(kill_and_wait(main_process_, main));
 
   EXPECT_NE(single_new_process(before), 0);
-  EXPECT_EQ(wait_for(main, "return [location.pathname, !!bySlot('home-view'), !!bySlot('home-notice')];",
-                     R"(["/",true,false])"),
-            R"(["/",true,false])");
+  EXPECT_EQ(
+      wait_for(main, "return [location.pathname, !!bySlot('home-view'), !!bySlot('home-notice')];",
+               R"(["/",true,false])"),
+      R"(["/",true,false])");
   // The page reaches its commands again.
   EXPECT_EQ(wait_for(main, kSessionSlide, "[0,0]"), "[0,0]");
   AppWindow::screenshot("main", "page-recovery-home.png");
@@ -202,8 +205,7 @@ TEST_F(PageRecoveryTest, ThePresenterViewComesBackOnItsSlideAndTheAudienceStays)
   WebKitWebView* main = view();
   ASSERT_EQ(wait_for(main, "return bySlot('presentation-timer').textContent >= '00:02';", "true"),
             "true");
-  const std::string since =
-      "return new URLSearchParams(location.search).get('since');";
+  const std::string since = "return new URLSearchParams(location.search).get('since');";
   const std::string started = eval(main, since);
   const std::string timer = eval(main, "return bySlot('presentation-timer').textContent;");
   ASSERT_NE(started, "null");
@@ -296,16 +298,19 @@ TEST_F(PageRecoveryTest, ADeckThatNeverYieldsGivesWayToTheHomeScreen) {
   WebKitWebView* main = view();
   const fs::path deck = AppWindow::home() / "endless talk.html";
   std::ofstream(deck, std::ios::binary) << fixture_deck_with("audience-active.html", kNeverYields);
-  ASSERT_EQ(wait_for(main, "const e = byTitle('Slides'); if (!e) return false; e.click(); return true;",
-                     "true"),
-            "true");
+  ASSERT_EQ(
+      wait_for(main, "const e = byTitle('Slides'); if (!e) return false; e.click(); return true;",
+               "true"),
+      "true");
   ASSERT_NO_FATAL_FAILURE(open_from_address_box(deck));
   ASSERT_EQ(wait_for(main, kSessionSlide, "[0,4]"), "[0,4]");
-  ASSERT_EQ(script_answer(main, "return await window.__KESTROVA_BRIDGE__.invoke('save_note',"
-                                " {filePath: " + json::serialize(json::value(deck.string())) +
-                                    ", slideIndex: 0, text: " +
-                                    json::serialize(json::value(kNote)) + "});"),
-            "null");
+  ASSERT_EQ(
+      script_answer(main,
+                    "return await window.__KESTROVA_BRIDGE__.invoke('save_note',"
+                    " {filePath: " +
+                        json::serialize(json::value(deck.string())) +
+                        ", slideIndex: 0, text: " + json::serialize(json::value(kNote)) + "});"),
+      "null");
   ASSERT_TRUE(click("byText('Audience Window')"));
   ASSERT_TRUE(run_until([] { return AppWindow::view("audience") != nullptr; }));
   ASSERT_EQ(wait_for(view("audience"), kAudienceSlide, "0"), "0");

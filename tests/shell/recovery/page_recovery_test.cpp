@@ -262,6 +262,24 @@ TEST_F(PageRecoveryTest, TheAudienceWindowComesBackOnTheCurrentSlide) {
   EXPECT_EQ(wait_for(view(), kPosition, "\"Slide 4 of 10\""), "\"Slide 4 of 10\"");
 }
 
+TEST_F(PageRecoveryTest, AnAudienceWindowThatKeepsEndingCloses) {
+  ASSERT_NO_FATAL_FAILURE(present_on_third_slide());
+  pid_t process = audience_process_;
+  for (int end = 1; end <= 3; ++end) {
+    const std::set<pid_t> before = web_processes();
+    ASSERT_NO_FATAL_FAILURE(kill_and_wait(process, view("audience")));
+    if (end == 3) break;
+    process = single_new_process(before);
+    ASSERT_NE(process, 0) << "no page after end " << end;
+    ASSERT_EQ(wait_for(view("audience"), kAudienceSlide, "2"), "2");
+  }
+
+  EXPECT_TRUE(run_until([] { return AppWindow::view("audience") == nullptr; }));
+  // The presenter view goes on.
+  ASSERT_NO_FATAL_FAILURE(press_right_to(3));
+  EXPECT_EQ(wait_for(view(), kPosition, "\"Slide 4 of 10\""), "\"Slide 4 of 10\"");
+}
+
 TEST_F(PageRecoveryTest, APageThatKeepsEndingGivesWayToTheHomeScreen) {
   ASSERT_NO_FATAL_FAILURE(present_on_third_slide());
   WebKitWebView* main = view();

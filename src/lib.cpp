@@ -1,11 +1,15 @@
 #include "lib.hpp"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+
 #include <cstdio>
 #include <cstdlib>
 
 #include "commands.hpp"
 #include "config/settings.hpp"
 #include "http/agent.hpp"
+#include "server/live/presentation.hpp"
 #include "server/state.hpp"
 #include "shell/assets/embedded.hpp"
 #include "shell/gtk/context.hpp"
@@ -17,12 +21,22 @@ namespace kestrova {
 
 namespace {
 
+namespace asio = boost::asio;
+
 // Called once the main window exists. The updater plugin registers here.
 Result<> setup(shell::gtk::Application& app) {
   auto settings = updater::configured_settings();
   if (!settings) return settings.error();
   app.plugin(updater::updater_plugin(app.shell(), std::move(*settings), http::AGENT()));
   return {};
+}
+
+// The main window's page is gone for good: the presentation it steered ends with it, and the
+// window shows the home screen with the line that says why.
+asio::awaitable<void> end_with_lost_page(std::shared_ptr<server::ServerState> session,
+                                         shell::gtk::GtkShell* shell, shell::PageLoss loss) {
+  const std::optional<std::string> deck = co_await server::end_presentation(*session, shell);
+  shell->show_home_notice(shell::lost_page_line(loss, deck));
 }
 
 }  // namespace
@@ -47,6 +61,10 @@ WiredApplication::WiredApplication(util::Runtime& runtime)
   dispatcher = std::make_unique<ipc::Dispatcher>(build_command_table(context), runtime.commands(),
                                                  runtime.runtime());
   app.command_handler(*dispatcher);
+  app.shell().on_main_page_lost([session = session, shell = &app.shell(),
+                                 executor = runtime.runtime()](shell::PageLoss loss) {
+    asio::co_spawn(executor, end_with_lost_page(session, shell, loss), asio::detached);
+  });
 }
 
 void run() {

@@ -50,8 +50,8 @@ export async function presentDeck(app: App, deckName: string): Promise<Presentin
   await app.open("/");
   const started = await app.callStore("startPresentation", deckPath);
   if (!started.ok) throw new Error(`startPresentation failed: ${JSON.stringify(started.value)}`);
-  await goTo(app, `/present?file=${encodeURIComponent(deckPath)}`);
   const state = (await app.storeState()) as { presentation: { port: number; slideCount: number } };
+  await goTo(app, `/present?file=${encodeURIComponent(deckPath)}&port=${state.presentation.port}`);
   await stageFrame(app.page, state.presentation.port);
   return { deckPath, port: state.presentation.port, slideCount: state.presentation.slideCount };
 }

@@ -336,6 +336,32 @@ describe("presenter view", () => {
     await page.getByRole("button", { name: "End Presentation" }).click();
   });
 
+  it("a reload while presenting comes back on the session's slide, still presenting, and moves no audience", async () => {
+    const page = app.page;
+    await app.callStore("navigateSlide", 2);
+    await showsSlide(2);
+    await page.getByRole("button", { name: "Start Presentation" }).click();
+    const since = () => new URL(page.url()).searchParams.get("since");
+    await expect.poll(() => since() !== null).toBe(true);
+    const started = since();
+    const heard = audience.messages.length;
+
+    await page.reload();
+    await page.waitForFunction(() => "__KESTROVA_STORE__" in window);
+    await expect.poll(() => page.locator("[data-slot=slide-position]").textContent()).toBe("Slide 3 of 5");
+    expect(since()).toBe(started);
+    await expect.poll(() => page.getByRole("button", { name: "End Presentation" }).count()).toBe(1);
+    expect(await page.locator("[data-slot=thumbnail-column]").count()).toBe(0);
+    const stage = await stageFrame(page, deck.port);
+    await until(async () => (await activeSlide(stage)) === 2, "stage on slide 2");
+    expect(audience.messages.slice(heard)).toEqual([]);
+
+    await page.keyboard.press("ArrowRight");
+    await showsSlide(3);
+    await page.getByRole("button", { name: "End Presentation" }).click();
+    await expect.poll(since).toBeNull();
+  });
+
   it("goes back at once without a deck, and Back stops the presentation and returns", async () => {
     const page = app.page;
     const here = page.url();

@@ -98,6 +98,18 @@ asio::awaitable<void> stop_presentation(ServerState& state) {
   inner->slide_count = 0;
 }
 
+asio::awaitable<std::optional<std::string>> end_presentation(ServerState& state,
+                                                             shell::Shell* app) {
+  std::optional<std::string> deck;
+  {
+    auto inner = co_await state.inner.lock();
+    deck = inner->file_path;
+  }
+  if (app != nullptr) co_await close_audience_window(*app);
+  co_await stop_presentation(state);
+  co_return deck;
+}
+
 asio::awaitable<void> navigate_slide(ServerState& state, std::uint64_t index) {
   auto inner = co_await state.inner.lock();
   inner->current_slide = index;

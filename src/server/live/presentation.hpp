@@ -50,6 +50,11 @@ boost::asio::awaitable<Result<StartPresentationResult>> start_presentation(
 // Stops accepting (open connections and sessions go on) and forgets the deck; both counters 0.
 boost::asio::awaitable<void> stop_presentation(ServerState& state);
 
+// The presenter's page is gone for good: closes the audience window (when there is a shell) and
+// stops the presentation. The path of the deck that was presented, if one was.
+boost::asio::awaitable<std::optional<std::string>> end_presentation(ServerState& state,
+                                                                    shell::Shell* app);
+
 // Stores the index (not checked against the slide count) and tells every session.
 boost::asio::awaitable<void> navigate_slide(ServerState& state, std::uint64_t index);
 

@@ -19,6 +19,7 @@
 #include "shell/gtk/media_requests.hpp"
 #include "shell/gtk/script_dialogs.hpp"
 #include "shell/gtk/top_frame_guard.hpp"
+#include "shell/gtk/web_process_watch.hpp"
 #include "shell/navigation_policy.hpp"
 #include "shell/program_end.hpp"
 #include "util/process.hpp"
@@ -35,9 +36,11 @@ struct GtkShell::Window {
   WebKitWebView* view = nullptr;  // a reference of our own
   std::unique_ptr<Bridge> bridge;
   std::unique_ptr<FileDrop> drop;
+  std::unique_ptr<WebProcessWatch> watch;
   std::vector<std::function<void()>> destroyed;
 
   ~Window() {
+    watch.reset();
     drop.reset();
     bridge.reset();
     if (view) g_object_unref(view);
@@ -180,6 +183,7 @@ Result<> GtkShell::create_main_window(const MainWindowSpec& spec, const CommandR
   window.bridge =
       std::make_unique<Bridge>(manager.get(), window.view, router, world_scripts, &page_listeners_);
   g_signal_connect(window.view, "decide-policy", G_CALLBACK(&on_main_decide_policy), nullptr);
+  window.watch = watch_main_page(window.view);
   if (spec.file_drops) {
     Bridge* bridge = window.bridge.get();
     window.drop = std::make_unique<FileDrop>(
@@ -241,6 +245,7 @@ asio::awaitable<Result<>> GtkShell::create_window(WindowSpec spec) {
     answer_script_dialogs(window.view);
     paint_without_compositing(window.view);
     window.window = new_window(spec.title, spec.width, spec.height, icon_);
+    window.watch = watch_plain_page(window.view, window.window);
     gtk_container_add(GTK_CONTAINER(window.window), GTK_WIDGET(window.view));
     g_signal_connect(window.window, "destroy", G_CALLBACK(&GtkShell::on_destroy), &window);
     webkit_web_view_load_uri(window.view, spec.url.c_str());

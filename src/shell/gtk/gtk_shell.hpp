@@ -15,6 +15,7 @@
 #include "shell/command_router.hpp"
 #include "shell/event_listeners.hpp"
 #include "shell/gtk/media_permission.hpp"
+#include "shell/lost_page.hpp"
 #include "shell/plugin_args.hpp"
 #include "shell/shell.hpp"
 
@@ -22,6 +23,7 @@ namespace kestrova::shell::gtk {
 
 class Bridge;
 class FileDrop;
+class WebProcessWatch;
 
 // The main window as the configuration describes it.
 struct MainWindowSpec {
@@ -63,6 +65,12 @@ class GtkShell final : public Shell {
   // holds first (program_end.hpp), then the main window closes; a second call while that runs
   // does nothing (program_close.cpp).
   void end_program();
+  // Main thread: called when the main window's page is given up, its web process ended
+  // (page_loss.cpp). The callback ends what depended on the page, then shows the home screen with
+  // show_home_notice; without a callback the home screen comes at once.
+  void on_main_page_lost(std::function<void(PageLoss)> callback);
+  // The main window shows the home screen with the line. Any thread.
+  void show_home_notice(std::string line);
 
   boost::asio::awaitable<Result<>> create_window(WindowSpec spec) override;
   boost::asio::awaitable<bool> has_window(std::string label) override;
@@ -98,6 +106,10 @@ class GtkShell final : public Shell {
   static void on_destroy(GtkWidget* widget, gpointer data);
   // The main window's close button (or the desktop's close): end_program().
   static gboolean on_main_delete(GtkWidget* widget, GdkEvent* event, gpointer shell);
+  // page_loss.cpp: what a window does when its web process ends or its page stops answering.
+  std::unique_ptr<WebProcessWatch> watch_main_page(WebKitWebView* view);
+  static std::unique_ptr<WebProcessWatch> watch_plain_page(WebKitWebView* view, GtkWidget* window);
+  void main_page_lost(PageLoss loss);
   boost::asio::awaitable<std::optional<std::string>> run_dialog(GtkFileChooserAction action,
                                                                 DialogSpec spec);
   boost::asio::awaitable<std::optional<std::vector<std::string>>> run_chooser(
@@ -108,6 +120,7 @@ class GtkShell final : public Shell {
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
   std::function<void()> program_closed_;
   bool ending_ = false;
+  std::function<void(PageLoss)> main_page_lost_;
   EventListeners page_listeners_;
   // Main thread: the folder the last save dialog of this run saved to.
   std::optional<std::filesystem::path> last_save_folder_;

@@ -6,6 +6,8 @@ import {
   lazyRouteComponent,
 } from "@tanstack/react-router";
 import { LibraryScreen } from "../home/LibraryScreen";
+import { readHomeSearch } from "../home/notices";
+import { readPresentSearch, type PresentSearch } from "../present/restore";
 import { AppFrame } from "./AppFrame";
 import { loadPresenterView } from "./lazyScreens";
 
@@ -23,19 +25,19 @@ function stringifySearch(search: Record<string, unknown>): string {
   return text === "" ? "" : `?${text}`;
 }
 
-export interface PresentSearch {
-  file: string;
-}
+export type { PresentSearch };
 
 export function validatePresentSearch(search: Record<string, unknown>): PresentSearch {
-  return { file: typeof search.file === "string" ? search.file : "" };
+  return readPresentSearch(search);
 }
+
 
 export const rootRoute = createRootRoute({ component: AppFrame });
 
 export const indexRoute = createRoute({
   getParentRoute: () => rootRoute,
   path: "/",
+  validateSearch: readHomeSearch,
   component: LibraryScreen,
 });
 

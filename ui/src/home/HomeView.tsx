@@ -3,6 +3,8 @@ import { RecentFileList } from "./RecentFileList";
 import type { ViewId } from "./screen";
 
 export interface HomeViewProps {
+  /** One line above everything, why the window came back to the home screen. */
+  notice?: string;
   appVersion: string;
   refreshKey: number;
   onNavigate(view: ViewId): void;
@@ -29,9 +31,14 @@ function ShortcutCard({ icon, title, text, onClick }: { icon: string; title: str
   );
 }
 
-export function HomeView({ appVersion, refreshKey, onNavigate, onOpenFile, onLoadSample, onPresent }: HomeViewProps) {
+export function HomeView({ notice, appVersion, refreshKey, onNavigate, onOpenFile, onLoadSample, onPresent }: HomeViewProps) {
   return (
     <div data-slot="home-view" className="flex flex-col gap-6">
+      {notice !== undefined && (
+        <p role="status" data-slot="home-notice" className="text-sm [overflow-wrap:anywhere] text-amber-400">
+          {notice}
+        </p>
+      )}
       <UpdateBanner onGoToSettings={() => onNavigate("settings")} />
       <div className="flex items-center gap-3">
         <h1 className="text-2xl font-bold text-(--text-primary)">Welcome to Kestrova</h1>

@@ -13,6 +13,7 @@ import { hostBridge, setBridge } from "../shell/bridge";
 import { installFakeBridge, rejectWith, type FakeBridge } from "../shell/testing/fakeBridge";
 import { initialPresentation, useAppStore } from "../store/appStore";
 import { LibraryScreen } from "./LibraryScreen";
+import { readHomeSearch } from "./notices";
 import type { RecentFile } from "./rows";
 import { deck as row } from "./testDecks";
 
@@ -43,10 +44,10 @@ afterEach(() => {
 });
 
 // The screen under a router whose presenter route only shows its file.
-async function mount() {
+async function mount(at = "/") {
   const rootRoute = createRootRoute({ component: Outlet });
   const routeTree = rootRoute.addChildren([
-    createRoute({ getParentRoute: () => rootRoute, path: "/", component: LibraryScreen }),
+    createRoute({ getParentRoute: () => rootRoute, path: "/", validateSearch: readHomeSearch, component: LibraryScreen }),
     createRoute({
       getParentRoute: () => rootRoute,
       path: "/present",
@@ -54,7 +55,7 @@ async function mount() {
       component: () => <p>presenter</p>,
     }),
   ]);
-  const router = createRouter({ routeTree, history: createMemoryHistory({ initialEntries: ["/"] }) });
+  const router = createRouter({ routeTree, history: createMemoryHistory({ initialEntries: [at] }) });
   const result = render(<RouterProvider router={router} />);
   await act(async () => {});
   return { router, ...result };
@@ -97,7 +98,8 @@ describe("LibraryScreen", () => {
     expect(screen.getByRole("dialog", { name: "Get Started" })).toBeTruthy();
   });
 
-  it("presents a row: starts it, records it with its slide count and opens the presenter", async () => {
+  it("presents a row: starts it, records it with its slide count and opens the presenter on its port", async () => {
+    bridge.answer("start_presentation", () => ({ port: 9533, slide_count: 8 }));
     const { router } = await mount();
     fireEvent.click(screen.getByText("talk.html"));
     await act(async () => {});
@@ -106,7 +108,16 @@ describe("LibraryScreen", () => {
       { command: "add_recent_file", args: { path: "/d/talk.html", slideCount: 8 } },
     ]);
     expect(router.state.location.pathname).toBe("/present");
-    expect(router.state.location.search).toEqual({ file: "/d/talk.html" });
+    expect(router.state.location.search).toEqual({ file: "/d/talk.html", port: 9533 });
+  });
+
+  it("shows the line it was brought back with once, and the address loses it", async () => {
+    const line = 'The deck "a&b.html" stopped responding, so its presentation was stopped.';
+    const { router } = await mount(`/?notice=${encodeURIComponent(line)}`);
+    expect(view()).toBe("home-view");
+    expect(screen.getByRole("status").textContent).toBe(line);
+    expect(router.state.location.search).toEqual({});
+    expect(screen.getAllByText(line)).toHaveLength(1);
   });
 
   it("explains a deck of an unsupported format on the help view", async () => {

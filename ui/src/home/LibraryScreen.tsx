@@ -1,4 +1,4 @@
-import { useNavigate } from "@tanstack/react-router";
+import { useNavigate, useSearch } from "@tanstack/react-router";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { DottedBackground } from "../controls/DottedBackground";
 import { TipsPopover } from "../controls/TipsPopover";
@@ -27,6 +27,10 @@ function Heading({ children }: { children: string }) {
 // The screen of the route "/": the library, its views and the ways of opening a deck.
 export function LibraryScreen() {
   const navigate = useNavigate();
+  // Shown once: the address loses it at once, so a later visit of the home screen does not repeat
+  // it.
+  const search = useSearch({ from: "/" });
+  const [notice] = useState(search.notice);
   const [activeView, setActiveView] = useState<ViewId>("home");
   const [unsupportedError, setUnsupportedError] = useState<string | null>(null);
   const [sidebarCollapsed, setSidebarCollapsed] = useState(false);
@@ -48,7 +52,9 @@ export function LibraryScreen() {
         invoke,
         startPresentation: (path) => useAppStore.getState().startPresentation(path),
         slideCount: () => useAppStore.getState().presentation.slideCount,
-        openPresenter: (file) => void navigate({ to: "/present", search: { file } }),
+        // The port goes into the address too: a presenter page loaded again reads it there.
+        openPresenter: (file) =>
+          void navigate({ to: "/present", search: { file, port: useAppStore.getState().presentation.port } }),
         setUnsupportedError,
         showUnsupported: (text) => {
           setUnsupportedError(text);
@@ -61,6 +67,10 @@ export function LibraryScreen() {
       }),
     [navigate],
   );
+
+  useEffect(() => {
+    if (notice !== undefined) void navigate({ to: "/", search: {}, replace: true });
+  }, [notice, navigate]);
 
   useEffect(() => {
     getVersion().then(setAppVersion, () => {});
@@ -149,6 +159,7 @@ export function LibraryScreen() {
             <div className="relative mx-auto max-w-[896px] p-8 lg:px-16">
               {activeView === "home" && (
                 <HomeView
+                  notice={notice}
                   appVersion={appVersion}
                   refreshKey={refreshKey}
                   onNavigate={setActiveView}

@@ -17,3 +17,13 @@ export function libraryNotices(recentError: unknown, foldersError: unknown): str
   if (foldersError !== undefined) lines.push(unreadableFileLine(FOLDER_LIST_SUBJECT, foldersError));
   return lines;
 }
+
+export interface HomeSearch {
+  /** One line the home screen shows on arrival: why the window brought it back in place of a page. */
+  notice?: string;
+}
+
+/** The home route's search read from its texts. */
+export function readHomeSearch(search: Record<string, unknown>): HomeSearch {
+  return typeof search.notice === "string" && search.notice !== "" ? { notice: search.notice } : {};
+}

@@ -17,6 +17,7 @@ import {
 import { handlePresenterKey } from "./keymap";
 import { FloatingNotesPlace, NotesPanel } from "./NotesPanel";
 import { PresenterTopBar } from "./PresenterTopBar";
+import { restoredPresentation, type SessionState } from "./restore";
 import { createSelectionGuard, unselectable } from "./selectionGuard";
 import { SlideStage } from "./SlideStage";
 import { ThumbnailStrip } from "./ThumbnailStrip";
@@ -25,6 +26,8 @@ import { postSlotImage, uploadFailedLine } from "./upload";
 
 const store = useAppStore.getState;
 
+const STAGE_CLASSES = "min-h-0 flex-1 rounded-[14px] border border-(--bg-border) bg-(--bg-card)";
+
 function bodyColumns(zenMode: boolean, showSlidePanel: boolean): string {
   if (zenMode) return "minmax(0,1fr)";
   return showSlidePanel ? "180px minmax(0,1fr) 280px" : "minmax(0,1fr) 280px";
@@ -32,7 +35,8 @@ function bodyColumns(zenMode: boolean, showSlidePanel: boolean): string {
 
 /** The presenter's workplace while a deck is shown: route "/present". */
 export function PresenterView() {
-  const { file } = useSearch({ from: "/present" });
+  const search = useSearch({ from: "/present" });
+  const { file } = search;
   const router = useRouter();
   const currentSlide = useAppStore((s) => s.presentation.currentSlide);
   const slideCount = useAppStore((s) => s.presentation.slideCount);
@@ -40,8 +44,10 @@ export function PresenterView() {
   const laserPointerEnabled = useAppStore((s) => s.laserPointerEnabled);
 
   const [colorPickerOpen, setColorPickerOpenState] = useState(false);
-  const [isPresenting, setIsPresenting] = useState(false);
-  const [showSlidePanel, setShowSlidePanel] = useState(true);
+  // "Start Presentation" was pressed then; a page loaded again while presenting finds it in its
+  // address.
+  const [startedAt, setStartedAt] = useState<number | null>(search.since ?? null);
+  const [showSlidePanel, setShowSlidePanel] = useState(search.since === undefined);
   const [zenMode, setZenMode] = useState(false);
   const [imageSlots, setImageSlots] = useState<ImageSlot[]>([]);
   const [imageVersion, setImageVersion] = useState(0);
@@ -79,6 +85,42 @@ export function PresenterView() {
     wentBack.current = true;
     router.history.back();
   }, [file, router]);
+
+  // Opened from the home screen, the store holds the presentation. A page loaded again (its web
+  // process had ended) takes up the one the session holds, on the session's slide; asking the
+  // session moves no audience.
+  // Such a page shows its stage only then: a frame pointed at the store's first port and moved to
+  // the session's would add a step to the window's history, and Back would lead nowhere.
+  const [stageShown, setStageShown] = useState(() => store().presentation.isActive);
+  const { port: addressPort } = search;
+  useEffect(() => {
+    if (store().presentation.isActive) return;
+    let live = true;
+    invoke<SessionState>("get_presentation_state").then(
+      (session) => {
+        if (!live || store().presentation.isActive) return;
+        const resumed = restoredPresentation({ file, port: addressPort }, session, store().presentation.port);
+        if (!resumed) return;
+        store().resumePresentation(resumed);
+        setStageShown(true);
+      },
+      (error) => console.error("Failed to resume presentation:", error),
+    );
+    return () => {
+      live = false;
+    };
+  }, [file, addressPort]);
+
+  // The start time is kept in the address, in place.
+  const keepStart = useCallback(
+    (since: number | null) =>
+      void router.navigate({
+        to: "/present",
+        search: { file, port: addressPort, since: since ?? undefined },
+        replace: true,
+      }),
+    [router, file, addressPort],
+  );
 
   const leavePresenter = useCallback(async () => {
     await store().stopPresentation();
@@ -208,17 +250,20 @@ export function PresenterView() {
   return (
     <div ref={root} data-slot="presenter-view" className="grid h-full w-full grid-rows-[48px_minmax(0,1fr)] bg-(--bg-main)">
       <PresenterTopBar
-        isPresenting={isPresenting}
+        startedAt={startedAt}
         onBack={() => void leavePresenter()}
         onOpenAudienceWindow={() => void invoke("open_audience_window", { port })}
         onOpenBrowser={() => void openUrl(`http://localhost:${port}/audience`)}
         onStart={() => {
-          setIsPresenting(true);
+          const now = Date.now();
+          setStartedAt(now);
           setShowSlidePanel(false);
+          keepStart(now);
         }}
         onEnd={() => {
-          setIsPresenting(false);
+          setStartedAt(null);
           setShowSlidePanel(true);
+          keepStart(null);
         }}
       />
       <div
@@ -232,12 +277,16 @@ export function PresenterView() {
           </div>
         )}
         <div data-slot="stage-column" className="flex min-h-0 min-w-0 flex-col gap-3">
-          <SlideStage
-            key={imageVersion}
-            slideIndex={currentSlide}
-            laserPointerEnabled={laserPointerEnabled}
-            className="min-h-0 flex-1 rounded-[14px] border border-(--bg-border) bg-(--bg-card)"
-          />
+          {stageShown ? (
+            <SlideStage
+              key={imageVersion}
+              slideIndex={currentSlide}
+              laserPointerEnabled={laserPointerEnabled}
+              className={STAGE_CLASSES}
+            />
+          ) : (
+            <div className={STAGE_CLASSES} />
+          )}
           <ControlBar
             showSlidePanel={showSlidePanel}
             onToggleSlidePanel={() => setShowSlidePanel((v) => !v)}

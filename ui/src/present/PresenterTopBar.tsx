@@ -20,7 +20,8 @@ export const PRESENTER_TIPS: Tip[] = [
 ];
 
 export interface PresenterTopBarProps {
-  isPresenting: boolean;
+  /** When "Start Presentation" was pressed (milliseconds since the epoch); null: not presenting. */
+  startedAt: number | null;
   onBack: () => void;
   onOpenAudienceWindow: () => void;
   onOpenBrowser: () => void;
@@ -29,7 +30,7 @@ export interface PresenterTopBarProps {
 }
 
 export function PresenterTopBar({
-  isPresenting,
+  startedAt,
   onBack,
   onOpenAudienceWindow,
   onOpenBrowser,
@@ -39,6 +40,7 @@ export function PresenterTopBar({
   const fileName = useAppStore((s) => s.presentation.fileName);
   const currentSlide = useAppStore((s) => s.presentation.currentSlide);
   const slideCount = useAppStore((s) => s.presentation.slideCount);
+  const isPresenting = startedAt !== null;
 
   return (
     <header
@@ -57,7 +59,7 @@ export function PresenterTopBar({
           Slide {currentSlide + 1} of {slideCount || "—"}
         </span>
       </div>
-      <PresentationTimer running={isPresenting} />
+      <PresentationTimer startedAt={startedAt} />
       <div className="flex items-center justify-end gap-2">
         <Button
           variant="outline"

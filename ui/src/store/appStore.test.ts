@@ -258,6 +258,23 @@ describe("navigation", () => {
     expect(state().presentation.currentSlide).toBe(2);
   });
 
+  it("a resumed presentation steps on from the session's slide and sends nothing by itself", async () => {
+    const resumed = {
+      currentSlide: 2,
+      slideCount: 10,
+      isActive: true,
+      filePath: "/decks/talk.html",
+      fileName: "talk.html",
+      port: 9531,
+    };
+    state().resumePresentation(resumed);
+    expect(state().presentation).toEqual(resumed);
+    expect(bridge.calls).toEqual([]);
+    await state().nextSlide();
+    expect(bridge.calls).toEqual([{ command: "navigate_slide", args: { index: 3 } }]);
+    expect(state().presentation.currentSlide).toBe(3);
+  });
+
   it("setSlideCount sets the count and marks the deck active", () => {
     state().setSlideCount(7);
     expect(state().presentation).toMatchObject({ slideCount: 7, isActive: true, currentSlide: 0 });

@@ -48,6 +48,8 @@ export interface AppState {
 
   startPresentation(filePath: string): Promise<void>;
   stopPresentation(): Promise<void>;
+  // A presenter page loaded again takes up the presentation the session holds.
+  resumePresentation(presentation: PresentationSlice): void;
   navigateSlide(index: number): Promise<void>;
   nextSlide(): Promise<void>;
   prevSlide(): Promise<void>;
@@ -148,6 +150,11 @@ export const useAppStore = create<AppState>()((set, get) => ({
     } catch (error) {
       console.error("Failed to stop:", error);
     }
+  },
+
+  resumePresentation(presentation) {
+    slides.reset();
+    set({ presentation });
   },
 
   async navigateSlide(index) {

@@ -351,7 +351,7 @@ describe("presenter view", () => {
     await expect.poll(() => page.locator("[data-slot=slide-position]").textContent()).toBe("Slide 3 of 5");
     expect(since()).toBe(started);
     await expect.poll(() => page.getByRole("button", { name: "End Presentation" }).count()).toBe(1);
-    expect(await page.locator("[data-slot=thumbnail-column]").count()).toBe(0);
+    await expect.poll(() => page.locator("[data-slot=thumbnail-column]").count()).toBe(0);
     const stage = await stageFrame(page, deck.port);
     await until(async () => (await activeSlide(stage)) === 2, "stage on slide 2");
     expect(audience.messages.slice(heard)).toEqual([]);
